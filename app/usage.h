@@ -1,0 +1,4 @@
+#pragma once
+
+// Writes the help screen to standard output and flushes it.
+void PrintUsage();
