@@ -8,6 +8,10 @@
 
 namespace {
 
+// The system's conversions may sum the time of day differently in the last
+// binary digits; a millionth of a second is far below what any output shows.
+constexpr double kSameInstantDays = 1e-11;
+
 struct FieldsCase {
   int year, month, day, hour, minute, second;
   DATE date;
@@ -27,7 +31,7 @@ TEST(CDateValue, FromFieldsSetsTheDateAndItsComponents) {
     CDateValue value;
     value.FromFields(c.year, c.month, c.day, c.hour, c.minute, c.second);
     EXPECT_EQ(DateStatus::Valid, value.status) << c.year << '-' << c.month << '-' << c.day;
-    EXPECT_EQ(c.date, value.date);
+    EXPECT_NEAR(c.date, value.date, kSameInstantDays);
     EXPECT_EQ(c.expectedYear, value.Year());
     EXPECT_EQ(c.expectedMonth, value.Month());
     EXPECT_EQ(c.expectedDay, value.Day());
@@ -81,13 +85,15 @@ TEST(CDateValue, NewValueIsValidDayZero) {
   EXPECT_EQ(30, value.Day());
 }
 
-TEST(SystemTimeToDateRoundTrip, WritesTheForwardDateEvenWhenTheRecordComesBackDifferent) {
+TEST(SystemTimeToDateRoundTrip, TrueOnlyWhenTheRecordComesBackUnchanged) {
   DATE date = -5.0;
   EXPECT_TRUE(SystemTimeToDateRoundTrip(Record(1970, 1, 2), &date));
   EXPECT_EQ(25570.0, date);
-  date = -5.0;
+  // Refused forward, or turned into 1 March: either way no such day.
   EXPECT_FALSE(SystemTimeToDateRoundTrip(Record(2001, 2, 29), &date));
-  EXPECT_EQ(-5.0, date);  // refused forward: untouched
+  date = -5.0;
+  EXPECT_FALSE(SystemTimeToDateRoundTrip(Record(1970, 13, 1), &date));
+  EXPECT_EQ(-5.0, date);  // only a conversion writes it
 }
 
 TEST(SystemTimeToDateRoundTrip, MissingDestinationRaisesEFail) {

@@ -119,7 +119,7 @@ TEST(CDateValue, MinusMeasuresFromTheEpoch) {
   CDateValue lastSecond;
   lastSecond.FromFields(2010, 1, 31, 23, 59, 59);
   const CDaySpan late = lastSecond.Minus(Epoch());
-  EXPECT_EQ(14640.999988425923, late.days);
+  EXPECT_NEAR(14640.999988425923, late.days, 1e-11);
   EXPECT_EQ(14640, late.WholeDays());
 }
 

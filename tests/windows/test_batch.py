@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""The Windows program as a batch script calls it, under Wine's cmd.exe:
+test_batch.py WINE_RUN PREFIX. Every case runs in one batch file (CRLF line
+ends); each output is redirected to a file of its own and %errorlevel% is
+written beside it, so bytes and the whole 32-bit exit code are checked."""
+import datetime
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+WINE_RUN = sys.argv[1:3]
+PROGRAM = pathlib.Path(os.environ["QUENDAL_EXE"])
+FAILING_STARTUP = pathlib.Path(os.environ["QUENDAL_FAILING_STARTUP_EXE"])
+HERE = pathlib.Path(__file__).parent
+USAGE = (HERE.parent / "golden" / "usage.txt").read_bytes().replace(b"\n", b"\r\n")
+RANGE = b"Value must be 0 ~ 2932896\r\n"
+ENV = {**os.environ, "TZ": "UTC"}
+
+
+def windows_path(path):
+    return "Z:" + str(pathlib.Path(path).resolve()).replace("/", "\\")
+
+
+def batch_argument(arg):
+    return f'"{arg}"' if arg == "" or " " in arg else arg
+
+
+def run_batch(commands):
+    """Runs each (program, arguments) in one batch file; gives (output, errorlevel) each."""
+    with tempfile.TemporaryDirectory(dir=PROGRAM.parent) as work:
+        work = pathlib.Path(work)
+        lines = ["@echo off"]
+        for i, (program, args) in enumerate(commands):
+            call = " ".join([f'"{windows_path(program)}"', *map(batch_argument, args)])
+            lines.append(f'{call} >"{windows_path(work / f"{i}.out")}"')
+            # The redirection first: "echo 5>file" would redirect handle 5.
+            lines.append(f'>"{windows_path(work / f"{i}.code")}" echo %errorlevel%')
+        script = work / "cases.cmd"
+        script.write_bytes(("\r\n".join(lines) + "\r\n").encode())
+        # cmd's own exit code is the last %errorlevel%: the files tell it all.
+        subprocess.run([*WINE_RUN, "cmd", "/c", windows_path(script)], env=ENV,
+                       stdin=subprocess.DEVNULL, capture_output=True)
+        return [((work / f"{i}.out").read_bytes(), int((work / f"{i}.code").read_text()))
+                for i in range(len(commands))]
+
+
+# (arguments, output, %errorlevel%)
+FIXED_CASES = [
+    (["/ED", "0"], b"1970-1-1\r\n", 19700101),
+    (["/ED", "42"], b"1970-2-12\r\n", 19700212),
+    (["/ed", "14310"], b"2009-3-7\r\n", 20090307),
+    (["/ED", "2932896"], b"9999-12-31\r\n", 99991231),
+    (["/ED", " 42"], b"1970-2-12\r\n", 19700212),
+    (["/ED", "+5"], b"1970-1-6\r\n", 19700106),
+    *[(["/ED", text], RANGE, 1) for text in ["2932897", "-1", "99999999999", "", "abc", "42xyz",
+                                             "0x10", "5 days"]],
+    *[(args, USAGE, 0) for args in [["/?"], ["/YM"], ["/YMDX"], ["-Y"], ["/ED"], ["/Y", "5"],
+                                    ["/ED", "5", "6"], [""]]],
+]
+
+
+class BatchScripts(unittest.TestCase):
+    def test_fixed_outputs_and_errorlevels(self):
+        results = run_batch([(PROGRAM, args) for args, _, _ in FIXED_CASES])
+        for (args, output, code), result in zip(FIXED_CASES, results):
+            with self.subTest(args=args):
+                self.assertEqual((output, code), result)
+
+    def test_today_in_every_form_agrees_with_the_linux_clock(self):
+        forms = [([], "{d:%Y-%m-%d}", 0), (["/YMD"], "{d:%Y-%m-%d}", 0),
+                 (["/YDM"], "{d:%Y-%d-%m}", 0), (["/dmy"], "{d:%d-%m-%Y}", 0),
+                 (["/DYM"], "{d:%d-%Y-%m}", 0), (["/MDY"], "{d:%m-%d-%Y}", 0),
+                 (["/MYD"], "{d:%m-%Y-%d}", 0), (["/Y"], "{d.year}", "year"),
+                 (["/M"], "{d.month}", "month"), (["/D"], "{d.day}", "day"),
+                 (["/E"], "{e}", "elapsed")]
+        for _ in range(3):
+            before = datetime.datetime.now(datetime.timezone.utc).date()
+            results = run_batch([(PROGRAM, args) for args, _, _ in forms])
+            if datetime.datetime.now(datetime.timezone.utc).date() == before:
+                break
+        else:
+            self.fail("the day kept changing")
+        elapsed = (before - datetime.date(1970, 1, 1)).days
+        codes = {"year": before.year, "month": before.month, "day": before.day,
+                 "elapsed": elapsed}
+        for (args, form, code), result in zip(forms, results):
+            with self.subTest(args=args):
+                output = form.format(d=before, e=elapsed).encode()  # no line end
+                self.assertEqual((output, codes.get(code, code)), result)
+
+    def test_failed_startup_message_is_readable(self):
+        [result] = run_batch([(FAILING_STARTUP, ["/Y"])])
+        message = "심각한 오류: MFC를 초기화하지 못했습니다.\r\n".encode()
+        self.assertEqual((message, 1), result)
+
+    def test_script_reads_year_and_date_through_errorlevel(self):
+        today = datetime.datetime.now(datetime.timezone.utc).date()
+        with tempfile.TemporaryDirectory(dir=PROGRAM.parent) as work:
+            wrapper = pathlib.Path(work) / "wrapper.cmd"
+            wrapper.write_bytes(
+                f'@set "PATH={windows_path(PROGRAM.parent)};%PATH%"\r\n'
+                f'@call "{windows_path(HERE / "errorlevel.cmd")}"\r\n'.encode())
+            result = subprocess.run([*WINE_RUN, "cmd", "/c", windows_path(wrapper)], env=ENV,
+                                    stdin=subprocess.DEVNULL, capture_output=True)
+        self.assertEqual(f"year {today.year}, day 14310 is 20090307\r\n".encode(),
+                         result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
