@@ -14,8 +14,16 @@ CDateValue Epoch() {
 
 }  // namespace
 
+std::int32_t ElapsedDays(const CDateValue& today) { return today.Minus(Epoch()).WholeDays(); }
+
+CDateValue DateOfDayCount(std::int32_t count) {
+  CDaySpan span;
+  span.FromDays(count, 0, 0, 0);
+  return Epoch().Plus(span);
+}
+
 std::int32_t PrintElapsedDays(const CDateValue& today) {
-  const std::int32_t count = today.Minus(Epoch()).WholeDays();
+  const std::int32_t count = ElapsedDays(today);
   std::printf("%d", count);
   std::fflush(stdout);
   return count;
@@ -29,9 +37,7 @@ std::int32_t PrintDateFromDayCount(const char* text) {
     std::fflush(stdout);
     return 1;
   }
-  CDaySpan span;
-  span.FromDays(*count, 0, 0, 0);
-  const CDateValue date = Epoch().Plus(span);
+  const CDateValue date = DateOfDayCount(*count);
   const int year = date.Year();
   const int month = date.Month();
   const int day = date.Day();

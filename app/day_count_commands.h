@@ -8,8 +8,13 @@
 // The largest count that has a date: the epoch plus it is 9999-12-31.
 inline constexpr std::uint32_t kMaxDayCount = 2932896;
 
-// Writes the whole days from the epoch to today, without a newline, and
-// returns them; negative before the epoch.
+// The whole days from the epoch to today; negative before the epoch.
+[[nodiscard]] std::int32_t ElapsedDays(const CDateValue& today);
+
+// The date that lies the count of days after the epoch.
+[[nodiscard]] CDateValue DateOfDayCount(std::int32_t count);
+
+// Writes ElapsedDays without a newline and returns it.
 std::int32_t PrintElapsedDays(const CDateValue& today);
 
 // Writes the date of the count as year-month-day without zero-fill and a
