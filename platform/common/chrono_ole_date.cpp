@@ -1,7 +1,6 @@
 #include "chrono_ole_date.h"
 
 #include <chrono>
-#include <cmath>
 
 namespace quendal::chrono_ole {
 namespace {
@@ -53,11 +52,15 @@ bool SystemTimeFromDate(DATE date, SYSTEMTIME* record) noexcept {
   if (!(date > kFirstDay - 1.0 && date < kLastDay + 1.0)) {
     return false;
   }
-  const double wholeDay = std::trunc(date);
-  int dayNumber = static_cast<int>(wholeDay);
-  // Exact: the fraction comes off without rounding.
-  const double timeOfDay = std::fabs(date - wholeDay);
-  int secondOfDay = static_cast<int>(std::floor(timeOfDay * kSecondsPerDayAsDouble + 0.5));
+  // The conversion truncates toward zero: the day, on either side of day 0.
+  int dayNumber = static_cast<int>(date);
+  // Exact; by its magnitude below day 0.
+  double timeOfDay = date - dayNumber;
+  if (timeOfDay < 0) {
+    timeOfDay = -timeOfDay;
+  }
+  // Half a second rounds upwards; the sum is positive, so truncation floors.
+  int secondOfDay = static_cast<int>(timeOfDay * kSecondsPerDayAsDouble + 0.5);
   if (secondOfDay == kSecondsPerDay) {
     secondOfDay = 0;
     ++dayNumber;

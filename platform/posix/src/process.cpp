@@ -14,7 +14,7 @@ void CaptureArguments(int argc, char** argv, char** /*envp*/) {
   capturedArgc = argc;
   capturedArgv = argv;
 }
-[[gnu::section(".init_array"), gnu::used]] void (*const captureArguments)(int, char**, char**) =
+[[gnu::section(".init_array"), gnu::used]] void (*captureArguments)(int, char**, char**) =
     &CaptureArguments;
 
 bool NeedsQuotes(const char* argument) {
