@@ -19,18 +19,12 @@ struct ReferencePoint {
 };
 
 const ReferencePoint kReferencePoints[] = {
-    {Record(1899, 12, 30), 0.0},
-    {Record(1899, 12, 31), 1.0},
-    {Record(1900, 1, 1), 2.0},
-    {Record(1970, 1, 1), 25569.0},
-    {Record(1970, 1, 1, 12), 25569.5},
-    {Record(1970, 1, 1, 23, 59, 59), 25569.999988425927},
-    {Record(2000, 2, 29), 36585.0},
-    {Record(2010, 1, 31, 12), 40209.5},
-    {Record(9999, 12, 31), 2958465.0},
-    {Record(1899, 12, 29, 6), -1.25},
-    {Record(1899, 12, 29, 18), -1.75},
-    {Record(100, 1, 1), -657434.0},
+    {Record(1899, 12, 30), 0.0},       {Record(1899, 12, 31), 1.0},
+    {Record(1900, 1, 1), 2.0},         {Record(1970, 1, 1), 25569.0},
+    {Record(1970, 1, 1, 12), 25569.5}, {Record(1970, 1, 1, 23, 59, 59), 25569.999988425927},
+    {Record(2000, 2, 29), 36585.0},    {Record(2010, 1, 31, 12), 40209.5},
+    {Record(9999, 12, 31), 2958465.0}, {Record(1899, 12, 29, 6), -1.25},
+    {Record(1899, 12, 29, 18), -1.75}, {Record(100, 1, 1), -657434.0},
 };
 
 TEST(ChronoOleDate, ReferencePointsConvertExactlyBothWays) {
@@ -54,10 +48,19 @@ TEST(ChronoOleDate, ForwardIgnoresDayOfWeekAndMilliseconds) {
 
 TEST(ChronoOleDate, ForwardRefusesWhatNamesNoInstantAndLeavesTheDestination) {
   const SYSTEMTIME refused[] = {
-      Record(2001, 2, 29), Record(1900, 2, 29),        Record(1970, 13, 1), Record(1970, 0, 1),
-      Record(1970, 1, 0),  Record(1970, 4, 31),        Record(99, 12, 31),  Record(10000, 1, 1),
-      Record(0, 1, 1),     Record(1970, 1, 1, 24),     Record(1970, 1, 1, 0, 60),
-      Record(1970, 1, 1, 0, 0, 60), Record(65535, 65535, 65535, 65535, 65535, 65535),
+      Record(2001, 2, 29),
+      Record(1900, 2, 29),
+      Record(1970, 13, 1),
+      Record(1970, 0, 1),
+      Record(1970, 1, 0),
+      Record(1970, 4, 31),
+      Record(99, 12, 31),
+      Record(10000, 1, 1),
+      Record(0, 1, 1),
+      Record(1970, 1, 1, 24),
+      Record(1970, 1, 1, 0, 60),
+      Record(1970, 1, 1, 0, 0, 60),
+      Record(65535, 65535, 65535, 65535, 65535, 65535),
   };
   for (const SYSTEMTIME& record : refused) {
     DATE date = 123.0;
@@ -122,10 +125,9 @@ TEST(ChronoOleDate, EveryDayOfTheScaleRoundTrips) {
     const year_month_day ymd{d};
     const auto dayNumber = static_cast<double>((d - dayZero).count());
     for (const int s : secondsOfDay) {
-      const SYSTEMTIME record = Record(static_cast<int>(ymd.year()),
-                                       static_cast<int>(static_cast<unsigned>(ymd.month())),
-                                       static_cast<int>(static_cast<unsigned>(ymd.day())),
-                                       s / 3600, s / 60 % 60, s % 60);
+      const SYSTEMTIME record =
+          Record(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                 static_cast<int>(static_cast<unsigned>(ymd.day())), s / 3600, s / 60 % 60, s % 60);
       DATE date = 0.0;
       ASSERT_TRUE(DateFromSystemTime(record, &date)) << record;
       ASSERT_EQ(dayNumber, dayNumber >= 0 ? std::floor(date) : std::ceil(date)) << record;

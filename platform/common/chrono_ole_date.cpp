@@ -60,6 +60,7 @@ bool SystemTimeFromDate(DATE date, SYSTEMTIME* record) noexcept {
     timeOfDay = -timeOfDay;
   }
   // Half a second rounds upwards; the sum is positive, so truncation floors.
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings)
   int secondOfDay = static_cast<int>(timeOfDay * kSecondsPerDayAsDouble + 0.5);
   if (secondOfDay == kSecondsPerDay) {
     secondOfDay = 0;

@@ -36,9 +36,14 @@ std::string Captured(int (*run)(int, char**), int argc, char** argv, int* code) 
   return output;
 }
 
+int UsageOnly(int /*argc*/, char** /*argv*/) {
+  PrintUsage();
+  return 0;
+}
+
 std::string UsageScreen() {
   int unused = 0;
-  return Captured([](int, char**) { PrintUsage(); return 0; }, 0, nullptr, &unused);
+  return Captured(UsageOnly, 0, nullptr, &unused);
 }
 
 void Require(bool condition, const char* what, std::string_view output, int code) {
@@ -98,8 +103,8 @@ void CheckShape(std::string_view output, int code, int argc) {
     Require(fields[0] >= 1970 && fields[0] <= 9999 && fields[1] >= 1 && fields[1] <= 12 &&
                 fields[2] >= 1 && fields[2] <= 31,
             "day-count date range", output, code);
-    Require(code == fields[0] * 10000 + fields[1] * 100 + fields[2], "day-count exit code",
-            output, code);
+    Require(code == fields[0] * 10000 + fields[1] * 100 + fields[2], "day-count exit code", output,
+            code);
   } else if (ReadNumber(rest, &number) && rest.empty()) {
     Require(code == number, "single number exit code", output, code);
   } else {

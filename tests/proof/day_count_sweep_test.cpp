@@ -40,8 +40,8 @@ TEST(DayCountSweep, EveryCountGivesTheOraclesDateAndComesBack) {
     const CivilDate expected = OracleDateOfJulianDay(kJulianDayOf1970 + count);
     const CDateValue date = DateOfDayCount(count);
     ASSERT_EQ(expected, (CivilDate{date.Year(), date.Month(), date.Day()})) << count;
-    for (const auto [hour, minute, second] : {std::array{0, 0, 0}, std::array{12, 0, 0},
-                                              std::array{23, 59, 59}}) {
+    for (const auto [hour, minute, second] :
+         {std::array{0, 0, 0}, std::array{12, 0, 0}, std::array{23, 59, 59}}) {
       CDateValue today;
       today.FromFields(expected.year, expected.month, expected.day, hour, minute, second);
       ASSERT_EQ(count, ElapsedDays(today)) << count << " at " << hour << ':' << minute;

@@ -16,8 +16,8 @@ using namespace std::chrono;
 
 std::vector<year_month_day> DaysToSweep() {
   std::vector<year_month_day> sweep = {
-      1899y / December / 29, 1899y / December / 30, 1899y / December / 31,
-      year{100} / January / 1, 1970y / January / 1, 2000y / February / 29,
+      1899y / December / 29,      1899y / December / 30, 1899y / December / 31,
+      year{100} / January / 1,    1970y / January / 1,   2000y / February / 29,
       year{9999} / December / 31,
   };
   std::mt19937 random(1216);

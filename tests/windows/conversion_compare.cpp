@@ -154,14 +154,14 @@ int main() {
     offScale += SystemBack(date, &r) ? 1 : 0;
   }
 
-  std::printf("%ld records of every day and 1000000 random records compared both ways\n",
-              records);
+  std::printf("%ld records of every day and 1000000 random records compared both ways\n", records);
   std::printf("1000000 random dates compared back\n");
   std::printf("largest forward difference: %.3g days (%.3g s)\n", largestForwardDifference,
               largestForwardDifference * 86400.0);
-  std::printf("left open, refused here, accepted by the system: two-digit years %d of 100, "
-              "hour 24 %d of 1, dates off the scale %d of 4\n",
-              twoDigitYears, endOfDay, offScale);
+  std::printf(
+      "left open, refused here, accepted by the system: two-digit years %d of 100, "
+      "hour 24 %d of 1, dates off the scale %d of 4\n",
+      twoDigitYears, endOfDay, offScale);
   std::printf("%d failures\n", failures);
   return failures == 0 ? 0 : 1;
 }

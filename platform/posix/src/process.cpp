@@ -14,8 +14,8 @@ void CaptureArguments(int argc, char** argv, char** /*envp*/) {
   capturedArgc = argc;
   capturedArgv = argv;
 }
-[[gnu::section(".init_array"), gnu::used]] void (*captureArguments)(int, char**, char**) =
-    &CaptureArguments;
+using Initializer = void (*)(int, char**, char**);
+[[gnu::section(".init_array"), gnu::used]] Initializer captureArguments = &CaptureArguments;
 
 bool NeedsQuotes(const char* argument) {
   return *argument == '\0' || std::strpbrk(argument, " \t\"") != nullptr;

@@ -12,7 +12,7 @@ using SCODE = std::int32_t;
 using LPWSTR = wchar_t*;
 using LPCWSTR = const wchar_t*;
 
-struct HINSTANCE__;
+struct HINSTANCE__;  // NOLINT(bugprone-reserved-identifier): the system's own name
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 

@@ -8,4 +8,6 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+// After windows.h, which it needs.
 #include <oleauto.h>
