@@ -19,6 +19,11 @@ constexpr std::array<std::array<int, 3>, 4> kDates = {
 constexpr std::array<DATE, 4> kDateValues = {39879.5, 25569.0, 36585.25, 2958465.75};
 constexpr std::array<const char*, 4> kCountTexts = {"14310", "0", "10957", "2932896"};
 
+year_month_day Civil(const std::array<int, 3>& date) {
+  const auto& [y, m, d] = date;
+  return {year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}};
+}
+
 void BM_FromFields(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
@@ -82,9 +87,7 @@ BENCHMARK(BM_ElapsedDays);
 void BM_ChronoDaysFromCivil(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
-    const auto& [y, m, d] = kDates[i++ % kDates.size()];
-    const year_month_day ymd{year{y}, month{static_cast<unsigned>(m)},
-                             day{static_cast<unsigned>(d)}};
+    const year_month_day ymd = Civil(kDates[i++ % kDates.size()]);
     benchmark::DoNotOptimize(ymd);
     benchmark::DoNotOptimize(ymd.ok() ? sys_days{ymd} : sys_days{});
   }
@@ -106,9 +109,7 @@ BENCHMARK(BM_ChronoCivilFromDays);
 void BM_ChronoRoundTrip(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
-    const auto& [y, m, d] = kDates[i++ % kDates.size()];
-    const year_month_day ymd{year{y}, month{static_cast<unsigned>(m)},
-                             day{static_cast<unsigned>(d)}};
+    const year_month_day ymd = Civil(kDates[i++ % kDates.size()]);
     benchmark::DoNotOptimize(ymd);
     benchmark::DoNotOptimize(ymd.ok() && year_month_day{sys_days{ymd}} == ymd);
   }

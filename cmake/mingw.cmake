@@ -1,0 +1,17 @@
+# Cross build for Windows with Debian's MinGW-w64; the including toolchain
+# file sets QUENDAL_MINGW_ARCH (i686 or x86_64) and CMAKE_SYSTEM_PROCESSOR.
+# POSIX threads: GoogleTest needs std::mutex.
+set(CMAKE_SYSTEM_NAME Windows)
+
+set(CMAKE_C_COMPILER ${QUENDAL_MINGW_ARCH}-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER ${QUENDAL_MINGW_ARCH}-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER ${QUENDAL_MINGW_ARCH}-w64-mingw32-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${QUENDAL_MINGW_ARCH}-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Every program carries its own C++ runtime: nothing but the system's DLLs.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
