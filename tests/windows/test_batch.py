@@ -13,6 +13,7 @@ import unittest
 
 WINE_RUN = sys.argv[1:3]
 PROGRAM = pathlib.Path(os.environ["QUENDAL_EXE"])
+FIXED_CLOCK = pathlib.Path(os.environ["QUENDAL_FIXED_CLOCK_EXE"])
 FAILING_STARTUP = pathlib.Path(os.environ["QUENDAL_FAILING_STARTUP_EXE"])
 HERE = pathlib.Path(__file__).parent
 USAGE = (HERE.parent / "golden" / "usage.txt").read_bytes().replace(b"\n", b"\r\n")
@@ -29,11 +30,14 @@ def batch_argument(arg):
 
 
 def run_batch(commands):
-    """Runs each (program, arguments) in one batch file; gives (output, errorlevel) each."""
+    """Runs each (program, arguments[, clock reading]) in one batch file; gives
+    (output, errorlevel) each."""
     with tempfile.TemporaryDirectory(dir=PROGRAM.parent) as work:
         work = pathlib.Path(work)
         lines = ["@echo off"]
-        for i, (program, args) in enumerate(commands):
+        for i, (program, args, *clock) in enumerate(commands):
+            if clock:
+                lines.append(f"set QUENDAL_TEST_CLOCK={clock[0]}")
             call = " ".join([f'"{windows_path(program)}"', *map(batch_argument, args)])
             lines.append(f'{call} >"{windows_path(work / f"{i}.out")}"')
             # The redirection first: "echo 5>file" would redirect handle 5.
@@ -62,7 +66,32 @@ FIXED_CASES = [
 ]
 
 
+def reading(year, month, day, hour=12, minute=0, second=0):
+    """A clock reading, in the record's field order (day of week 0)."""
+    return f"{year} {month} 0 {day} {hour} {minute} {second} 0"
+
+
+# (clock reading, arguments, output, %errorlevel%): all 32 bits, -1 included.
+CLOCK_CASES = [
+    (reading(2009, 3, 7), ["/DMY"], b"07-03-2009", 0),
+    (reading(2009, 3, 7), ["/Y"], b"2009", 2009),
+    (reading(2009, 3, 7), ["/E"], b"14310", 14310),
+    (reading(9999, 12, 31, 23, 59, 59), ["/E"], b"2932896", 2932896),
+    (reading(1969, 12, 31, 0), ["/E"], b"-1", -1),
+    (reading(2001, 2, 29), [], b"-0001--01--01", 0),
+    (reading(2001, 2, 29), ["/Y"], b"-1", -1),
+    (reading(2009, 13, 1), ["/M"], b"-1", -1),
+    (reading(2009, 3, 7, 24), ["/D"], b"-1", -1),
+]
+
+
 class BatchScripts(unittest.TestCase):
+    def test_set_clock_readings_reach_errorlevel_in_full(self):
+        results = run_batch([(FIXED_CLOCK, args, clock) for clock, args, _, _ in CLOCK_CASES])
+        for (clock, args, output, code), result in zip(CLOCK_CASES, results):
+            with self.subTest(clock=clock, args=args):
+                self.assertEqual((output, code), result)
+
     def test_fixed_outputs_and_errorlevels(self):
         results = run_batch([(PROGRAM, args) for args, _, _ in FIXED_CASES])
         for (args, output, code), result in zip(FIXED_CASES, results):
