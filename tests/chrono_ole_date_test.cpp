@@ -125,9 +125,7 @@ TEST(ChronoOleDate, EveryDayOfTheScaleRoundTrips) {
     const year_month_day ymd{d};
     const auto dayNumber = static_cast<double>((d - dayZero).count());
     for (const int s : secondsOfDay) {
-      const SYSTEMTIME record =
-          Record(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-                 static_cast<int>(static_cast<unsigned>(ymd.day())), s / 3600, s / 60 % 60, s % 60);
+      const SYSTEMTIME record = RecordAt(ymd, s);
       DATE date = 0.0;
       ASSERT_TRUE(DateFromSystemTime(record, &date)) << record;
       ASSERT_EQ(dayNumber, dayNumber >= 0 ? std::floor(date) : std::ceil(date)) << record;

@@ -3,6 +3,7 @@
 
 #include <platform/system_types.h>
 
+#include <chrono>
 #include <ostream>
 
 inline SYSTEMTIME Record(int year, int month, int day, int hour = 0, int minute = 0,
@@ -15,6 +16,14 @@ inline SYSTEMTIME Record(int year, int month, int day, int hour = 0, int minute 
   record.wMinute = static_cast<WORD>(minute);
   record.wSecond = static_cast<WORD>(second);
   return record;
+}
+
+// The record of a calendar day at a second of that day (0 to 86399).
+inline SYSTEMTIME RecordAt(std::chrono::year_month_day date, int secondOfDay) {
+  return Record(static_cast<int>(date.year()),
+                static_cast<int>(static_cast<unsigned>(date.month())),
+                static_cast<int>(static_cast<unsigned>(date.day())), secondOfDay / 3600,
+                secondOfDay / 60 % 60, secondOfDay % 60);
 }
 
 inline bool SameDateAndTime(const SYSTEMTIME& a, const SYSTEMTIME& b) {

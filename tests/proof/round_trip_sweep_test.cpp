@@ -31,11 +31,9 @@ std::vector<year_month_day> DaysToSweep() {
 
 TEST(RoundTripSweep, EverySecondOfTheDayComesBackInThatDay) {
   for (const year_month_day ymd : DaysToSweep()) {
-    const int y = static_cast<int>(ymd.year());
-    const int m = static_cast<int>(static_cast<unsigned>(ymd.month()));
     const int d = static_cast<int>(static_cast<unsigned>(ymd.day()));
     for (int second = 0; second < 86400; ++second) {
-      const SYSTEMTIME record = Record(y, m, d, second / 3600, second / 60 % 60, second % 60);
+      const SYSTEMTIME record = RecordAt(ymd, second);
       CDateValue value;
       value.FromSystemTime(record);
       ASSERT_EQ(DateStatus::Valid, value.status) << record;

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "chrono_ole_date.h"
+#include "test_records.h"
 
 namespace {
 
@@ -24,22 +25,6 @@ constexpr double kForwardBoundDays = 1e-9;
 
 int failures = 0;
 double largestForwardDifference = 0.0;
-
-SYSTEMTIME Record(int year, unsigned month, unsigned day, int secondOfDay) {
-  SYSTEMTIME r{};
-  r.wYear = static_cast<WORD>(year);
-  r.wMonth = static_cast<WORD>(month);
-  r.wDay = static_cast<WORD>(day);
-  r.wHour = static_cast<WORD>(secondOfDay / 3600);
-  r.wMinute = static_cast<WORD>(secondOfDay / 60 % 60);
-  r.wSecond = static_cast<WORD>(secondOfDay % 60);
-  return r;
-}
-
-bool Same(const SYSTEMTIME& a, const SYSTEMTIME& b) {
-  return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour &&
-         a.wMinute == b.wMinute && a.wSecond == b.wSecond;
-}
 
 void Fail(const char* what, const SYSTEMTIME& r, double date) {
   if (++failures <= 20) {
@@ -73,10 +58,10 @@ void CompareRecord(const SYSTEMTIME& r) {
   for (const DATE date : {ours, theirs}) {
     SYSTEMTIME viaOurs{};
     SYSTEMTIME viaTheirs{};
-    if (!SystemTimeFromDate(date, &viaOurs) || !Same(r, viaOurs)) {
+    if (!SystemTimeFromDate(date, &viaOurs) || !SameDateAndTime(r, viaOurs)) {
       Fail("ours back differs", r, date);
     }
-    if (!SystemBack(date, &viaTheirs) || !Same(r, viaTheirs)) {
+    if (!SystemBack(date, &viaTheirs) || !SameDateAndTime(r, viaTheirs)) {
       Fail("system back differs", r, date);
     }
   }
@@ -90,7 +75,7 @@ void CompareDate(DATE date) {
   SYSTEMTIME theirs{};
   const bool oursOk = SystemTimeFromDate(date, &ours);
   const bool theirsOk = SystemBack(date, &theirs);
-  if (oursOk && theirsOk && Same(ours, theirs)) {
+  if (oursOk && theirsOk && SameDateAndTime(ours, theirs)) {
     return;
   }
   const double seconds = std::fabs(date - std::trunc(date)) * 86400.0;
@@ -118,8 +103,7 @@ int main() {
        d += days{1}) {
     const year_month_day ymd{d};
     for (const int second : {0, 43200, 86399}) {
-      CompareRecord(Record(static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                           static_cast<unsigned>(ymd.day()), second));
+      CompareRecord(RecordAt(ymd, second));
       ++records;
     }
   }
@@ -129,8 +113,7 @@ int main() {
   std::uniform_int_distribution<int> secondOfDay(0, 86399);
   for (int i = 0; i < 1000000; ++i) {
     const year_month_day ymd{sys_days{year{1899} / December / 30} + days{dayOfScale(random)}};
-    CompareRecord(Record(static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                         static_cast<unsigned>(ymd.day()), secondOfDay(random)));
+    CompareRecord(RecordAt(ymd, secondOfDay(random)));
   }
   std::uniform_real_distribution<double> dateOnScale(-657434.99, 2958465.99);
   for (int i = 0; i < 1000000; ++i) {
@@ -140,9 +123,9 @@ int main() {
   // The classes the contract leaves open, with how many the system accepts.
   int twoDigitYears = 0;
   for (int y = 0; y < 100; ++y) {
-    twoDigitYears += ProbeRefused("two-digit year accepted", Record(y, 1, 1, 0));
+    twoDigitYears += ProbeRefused("two-digit year accepted", Record(y, 1, 1));
   }
-  SYSTEMTIME hour24 = Record(1970, 1, 1, 0);
+  SYSTEMTIME hour24 = Record(1970, 1, 1);
   hour24.wHour = 24;
   const int endOfDay = ProbeRefused("hour 24 accepted", hour24);
   int offScale = 0;
