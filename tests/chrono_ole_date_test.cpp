@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
+#include "julian_day_oracle.h"
 #include "test_records.h"
 
 namespace {
@@ -115,24 +116,21 @@ TEST(ChronoOleDate, BackRefusesNaNAndAnythingOffTheScale) {
 }
 
 // Every day of the scale, at its first, middle and last second: the day
-// number matches <chrono>, the record comes back, and the weekday is filled.
+// number and the weekday are the oracle's, and the record comes back.
 TEST(ChronoOleDate, EveryDayOfTheScaleRoundTrips) {
-  using namespace std::chrono;
-  const sys_days dayZero{year{1899} / December / 30};
   const int secondsOfDay[] = {0, 43200, 86399};
-  for (sys_days d{year{100} / January / 1}; d <= sys_days{year{9999} / December / 31};
-       d += days{1}) {
-    const year_month_day ymd{d};
-    const auto dayNumber = static_cast<double>((d - dayZero).count());
+  for (int dayNumber = -657434; dayNumber <= 2958465; ++dayNumber) {
+    const std::int64_t julianDay = kJulianDayOfDateZero + dayNumber;
+    const auto [year, month, day] = OracleDateOfJulianDay(julianDay);
     for (const int s : secondsOfDay) {
-      const SYSTEMTIME record = RecordAt(ymd, s);
+      const SYSTEMTIME record = Record(year, month, day, s / 3600, s / 60 % 60, s % 60);
       DATE date = 0.0;
       ASSERT_TRUE(DateFromSystemTime(record, &date)) << record;
       ASSERT_EQ(dayNumber, dayNumber >= 0 ? std::floor(date) : std::ceil(date)) << record;
       SYSTEMTIME back{};
       ASSERT_TRUE(SystemTimeFromDate(date, &back)) << record;
       ASSERT_TRUE(SameDateAndTime(record, back)) << record << " came back as " << back;
-      ASSERT_EQ(weekday{d}.c_encoding(), back.wDayOfWeek) << record;
+      ASSERT_EQ(OracleWeekdayOfJulianDay(julianDay), back.wDayOfWeek) << record;
     }
   }
 }

@@ -3,11 +3,50 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "command_line.h"
 
 namespace {
 
+struct Case {
+  std::vector<const char*> arguments;
+  std::wstring line;
+};
+
+// Each line as the Windows convention must read it back into the arguments.
+const Case kCases[] = {
+    {{"quendal", "/ED", "5"}, LR"(quendal /ED 5)"},
+    {{"quendal", ""}, LR"(quendal "")"},
+    {{"two words"}, LR"("two words")"},
+    {{"tab\there"}, L"\"tab\there\""},
+    {{R"(say "hi")"}, LR"("say \"hi\"")"},
+    {{R"(C:\dir\file)"}, LR"(C:\dir\file)"},
+    {{R"(trailing\)"}, LR"(trailing\)"},
+    {{R"(a\b c)"}, LR"("a\b c")"},
+    {{R"(one\"quote)"}, LR"("one\\\"quote")"},
+    {{R"(two\\"quote)"}, LR"("two\\\\\"quote")"},
+    {{R"(ends in\)"}, LR"("ends in\\")"},
+    {{R"(C:\a b\\)"}, LR"("C:\a b\\\\")"},
+    {{"caf\xe9"}, L"caf\u00e9"},
+};
+
+TEST(CommandLine, QuotesSoThatTheWindowsConventionSplitsItBack) {
+  for (const auto& [arguments, line] : kCases) {
+    EXPECT_EQ(line, CommandLineFromArguments(static_cast<int>(arguments.size()),
+                                             arguments.data()))
+        << arguments.front();
+  }
+}
+
+TEST(CommandLine, StopsAtANullArgument) {
+  const char* const arguments[] = {"quendal", nullptr, "never"};
+  EXPECT_EQ(L"quendal", CommandLineFromArguments(3, arguments));
+  EXPECT_EQ(L"", CommandLineFromArguments(1, nullptr));
+}
+
 // The test runs with the arguments: "two words" 'say "hi"' plain
-TEST(CommandLine, QuotesArgumentsThatABlankOrAQuoteWouldSplit) {
+TEST(CommandLine, IsBuiltFromTheProcessArguments) {
   const std::wstring line = GetCommandLineW();
   EXPECT_TRUE(line.ends_with(LR"( "two words" "say \"hi\"" plain)")) << line.size();
 }
