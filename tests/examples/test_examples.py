@@ -3,7 +3,7 @@
 with the build's program first on PATH, and checks what they leave behind.
 
   test_examples.py posix BUILD_DIR
-  test_examples.py windows BUILD_DIR WINE_RUN PREFIX   (the .cmd files, in Wine's cmd.exe)
+  test_examples.py windows BUILD_DIR WINE_RUN...   (the .cmd files, in Wine's cmd.exe)
 """
 import datetime
 import os
@@ -16,7 +16,7 @@ import unittest
 
 EXAMPLES = pathlib.Path(__file__).resolve().parent.parent.parent / "docs" / "examples"
 MODE, BUILD = sys.argv[1], pathlib.Path(sys.argv[2]).resolve()
-WINE_RUN = sys.argv[3:5]
+WINE_RUN = sys.argv[3:]
 ENV = {**os.environ, "TZ": "UTC"}
 
 

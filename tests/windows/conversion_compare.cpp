@@ -5,11 +5,14 @@
 // differ in their last binary digits, where the two sum the time of day
 // differently. Outside it the project refuses what the system may accept:
 // each such class is probed and must be the only kind of difference.
+// --sample compares every 97th day and a thousandth of the random sample,
+// for machines that run the program under emulation.
 #include <platform/system_calls.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "chrono_ole_date.h"
@@ -96,11 +99,15 @@ int ProbeRefused(const char* name, const SYSTEMTIME& r) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace std::chrono;
+  const bool sample = argc > 1 && std::strcmp(argv[1], "--sample") == 0;
+  // 97 is prime: the sampled days fall on every weekday, month and leap rule.
+  const days dayStep{sample ? 97 : 1};
+  const int randomCount = sample ? 1000 : 1000000;
   long records = 0;
   for (sys_days d{year{100} / January / 1}; d <= sys_days{year{9999} / December / 31};
-       d += days{1}) {
+       d += dayStep) {
     const year_month_day ymd{d};
     for (const int second : {0, 43200, 86399}) {
       CompareRecord(RecordAt(ymd, second));
@@ -111,12 +118,12 @@ int main() {
   std::mt19937_64 random(20261216);
   std::uniform_int_distribution<int> dayOfScale(-657434, 2958465);
   std::uniform_int_distribution<int> secondOfDay(0, 86399);
-  for (int i = 0; i < 1000000; ++i) {
+  for (int i = 0; i < randomCount; ++i) {
     const year_month_day ymd{sys_days{year{1899} / December / 30} + days{dayOfScale(random)}};
     CompareRecord(RecordAt(ymd, secondOfDay(random)));
   }
   std::uniform_real_distribution<double> dateOnScale(-657434.99, 2958465.99);
-  for (int i = 0; i < 1000000; ++i) {
+  for (int i = 0; i < randomCount; ++i) {
     CompareDate(dateOnScale(random));
   }
 
@@ -137,8 +144,9 @@ int main() {
     offScale += SystemBack(date, &r) ? 1 : 0;
   }
 
-  std::printf("%ld records of every day and 1000000 random records compared both ways\n", records);
-  std::printf("1000000 random dates compared back\n");
+  std::printf("%ld day records (every %d days) and %d random records compared both ways\n",
+              records, static_cast<int>(dayStep.count()), randomCount);
+  std::printf("%d random dates compared back\n", randomCount);
   std::printf("largest forward difference: %.3g days (%.3g s)\n", largestForwardDifference,
               largestForwardDifference * 86400.0);
   std::printf(

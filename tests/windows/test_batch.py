@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """The Windows program as a batch script calls it, under Wine's cmd.exe:
-test_batch.py WINE_RUN PREFIX. Every case runs in one batch file (CRLF line
-ends); each output is redirected to a file of its own and %errorlevel% is
-written beside it, so bytes and the whole 32-bit exit code are checked."""
+test_batch.py all|subset WINE_RUN... Every case runs in one batch file (CRLF
+line ends); each output is redirected to a file of its own and %errorlevel% is
+written beside it, so bytes and the whole 32-bit exit code are checked.
+
+"subset" runs one batch file of the commands that prove the program, for
+machines where each Windows process takes about a minute (32-bit code under
+QEMU)."""
 import datetime
 import os
 import pathlib
@@ -11,13 +15,14 @@ import sys
 import tempfile
 import unittest
 
-WINE_RUN = sys.argv[1:3]
+SCOPE, WINE_RUN = sys.argv[1], sys.argv[2:]
 PROGRAM = pathlib.Path(os.environ["QUENDAL_EXE"])
-FIXED_CLOCK = pathlib.Path(os.environ["QUENDAL_FIXED_CLOCK_EXE"])
+FIXED_CLOCK = pathlib.Path(os.environ.get("QUENDAL_FIXED_CLOCK_EXE", "unset"))  # all only
 FAILING_STARTUP = pathlib.Path(os.environ["QUENDAL_FAILING_STARTUP_EXE"])
 HERE = pathlib.Path(__file__).parent
 USAGE = (HERE.parent / "golden" / "usage.txt").read_bytes().replace(b"\n", b"\r\n")
 RANGE = b"Value must be 0 ~ 2932896\r\n"
+STARTUP_MESSAGE = "심각한 오류: MFC를 초기화하지 못했습니다.\r\n".encode()
 ENV = {**os.environ, "TZ": "UTC"}
 
 
@@ -85,6 +90,43 @@ CLOCK_CASES = [
 ]
 
 
+def utc_today():
+    return datetime.datetime.now(datetime.timezone.utc).date()
+
+
+def elapsed(day):
+    return (day - datetime.date(1970, 1, 1)).days
+
+
+def on_one_day(commands):
+    """Runs the batch until it starts and ends on the same day; gives that day
+    and the results."""
+    for _ in range(3):
+        before = utc_today()
+        results = run_batch(commands)
+        if utc_today() == before:
+            return before, results
+    raise AssertionError("the day kept changing")
+
+
+class ChosenSubset(unittest.TestCase):
+    def test_commands_that_prove_the_program_in_one_batch(self):
+        cases = [
+            (PROGRAM, ["/dmy"], lambda d: (f"{d:%d-%m-%Y}".encode(), 0)),
+            (PROGRAM, ["/Y"], lambda d: (str(d.year).encode(), d.year)),
+            (PROGRAM, ["/E"], lambda d: (str(elapsed(d)).encode(), elapsed(d))),
+            (PROGRAM, ["/ED", "14310"], lambda d: (b"2009-3-7\r\n", 20090307)),
+            (PROGRAM, ["/ED", "2932897"], lambda d: (RANGE, 1)),
+            (PROGRAM, ["/ED", "42xyz"], lambda d: (RANGE, 1)),
+            (PROGRAM, ["/?"], lambda d: (USAGE, 0)),
+            (FAILING_STARTUP, ["/Y"], lambda d: (STARTUP_MESSAGE, 1)),
+        ]
+        day, results = on_one_day([(program, args) for program, args, _ in cases])
+        for (program, args, expected), result in zip(cases, results):
+            with self.subTest(program=program.name, args=args):
+                self.assertEqual(expected(day), result)
+
+
 class BatchScripts(unittest.TestCase):
     def test_set_clock_readings_reach_errorlevel_in_full(self):
         results = run_batch([(FIXED_CLOCK, args, clock) for clock, args, _, _ in CLOCK_CASES])
@@ -105,28 +147,20 @@ class BatchScripts(unittest.TestCase):
                  (["/MYD"], "{d:%m-%Y-%d}", 0), (["/Y"], "{d.year}", "year"),
                  (["/M"], "{d.month}", "month"), (["/D"], "{d.day}", "day"),
                  (["/E"], "{e}", "elapsed")]
-        for _ in range(3):
-            before = datetime.datetime.now(datetime.timezone.utc).date()
-            results = run_batch([(PROGRAM, args) for args, _, _ in forms])
-            if datetime.datetime.now(datetime.timezone.utc).date() == before:
-                break
-        else:
-            self.fail("the day kept changing")
-        elapsed = (before - datetime.date(1970, 1, 1)).days
+        before, results = on_one_day([(PROGRAM, args) for args, _, _ in forms])
         codes = {"year": before.year, "month": before.month, "day": before.day,
-                 "elapsed": elapsed}
+                 "elapsed": elapsed(before)}
         for (args, form, code), result in zip(forms, results):
             with self.subTest(args=args):
-                output = form.format(d=before, e=elapsed).encode()  # no line end
+                output = form.format(d=before, e=elapsed(before)).encode()  # no line end
                 self.assertEqual((output, codes.get(code, code)), result)
 
     def test_failed_startup_message_is_readable(self):
         [result] = run_batch([(FAILING_STARTUP, ["/Y"])])
-        message = "심각한 오류: MFC를 초기화하지 못했습니다.\r\n".encode()
-        self.assertEqual((message, 1), result)
+        self.assertEqual((STARTUP_MESSAGE, 1), result)
 
     def test_script_reads_year_and_date_through_errorlevel(self):
-        today = datetime.datetime.now(datetime.timezone.utc).date()
+        today = utc_today()
         with tempfile.TemporaryDirectory(dir=PROGRAM.parent) as work:
             wrapper = pathlib.Path(work) / "wrapper.cmd"
             wrapper.write_bytes(
@@ -139,4 +173,5 @@ class BatchScripts(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], "-v"])
+    tests = {"all": "BatchScripts", "subset": "ChosenSubset"}[SCOPE]
+    unittest.main(argv=[sys.argv[0], "-v", tests])
