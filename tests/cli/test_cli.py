@@ -86,6 +86,8 @@ CASES = [
       for args, out, code in [([], b"-0001--01--01", 0), (["/DMY"], b"-01--01--0001", 0),
                               (["/Y"], b"-1", -1), (["/M"], b"-1", -1), (["/D"], b"-1", -1),
                               (["/ED", "1"], b"1970-1-2\n", 19700102)]],
+    # /E reads no status: an unreadable clock leaves the unset date, 1899-12-30.
+    *[(bad, ["/E"], b"-25569", -25569) for bad in [reading(2001, 2, 29), reading(0, 0, 0, 0)]],
 ]
 
 
