@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""Checks the built packages: check_packages.py DEB ZIP.
+"""Checks the built packages: check_packages.py PACKAGES_DIR (as scripts/package
+leaves it: the .deb, the .zip and SHA256SUMS).
 
-The .deb is unpacked into a temporary root (as dpkg would install it) and its
-program run; the .zip must hold the 32-bit Windows program and the README."""
+SHA256SUMS must check. The .deb is installed with dpkg into a scratch root
+with an admin directory of its own, its program run and its manual page
+found; then it is purged, and nothing of it may be left. The .zip must hold
+the 32-bit Windows program, the README and the licence."""
+import gzip
 import pathlib
 import struct
 import subprocess
@@ -11,7 +15,9 @@ import tempfile
 import zipfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
-deb, archive = map(pathlib.Path, sys.argv[1:3])
+packages = pathlib.Path(sys.argv[1])
+[deb] = packages.glob("*.deb")
+[archive] = packages.glob("*.zip")
 problems = []
 
 
@@ -20,35 +26,67 @@ def field(name):
                           check=True).stdout.strip()
 
 
-if field("Package") != "quendal":
-    problems.append("the package is not named quendal")
-if field("Depends"):
-    problems.append(f"a static program depends on {field('Depends')}")
-with tempfile.TemporaryDirectory() as root:
-    subprocess.run(["dpkg-deb", "-x", str(deb), root], check=True)
-    program = pathlib.Path(root, "usr/bin/quendal")
-    result = subprocess.run([str(program), "/ED", "14310"], capture_output=True)
-    if (result.stdout, result.returncode) != (b"2009-3-7\n", 20090307 & 0xFF):
-        problems.append(f"the unpacked program gave {result}")
-    page = pathlib.Path(root, "usr/share/man/man1/quendal.1")
-    if not page.is_file() or page.read_bytes() != (ROOT / "app/quendal.1").read_bytes():
-        problems.append("the manual page is missing or differs")
+def dpkg(root, *args):
+    return subprocess.run(["dpkg", f"--root={root}", *args], capture_output=True, text=True,
+                          check=True).stdout
 
-with zipfile.ZipFile(archive) as zipped:
-    names = sorted(zipped.namelist())
-    top = names[0].split("/")[0] if names else ""
-    if names != [f"{top}/README.md", f"{top}/quendal.exe"]:
-        problems.append(f"the archive holds {names}")
-    else:
+
+def check_install_and_purge():
+    with tempfile.TemporaryDirectory() as root:
+        admin = pathlib.Path(root, "var/lib/dpkg")
+        for folder in ["info", "updates"]:
+            (admin / folder).mkdir(parents=True)
+        (admin / "status").touch()
+        dpkg(root, "--install", str(deb))
+        result = subprocess.run([f"{root}/usr/bin/quendal", "/ED", "14310"], capture_output=True)
+        if (result.stdout, result.returncode) != (b"2009-3-7\n", 20090307 & 0xFF):
+            problems.append(f"the installed program gave {result}")
+        pages = [line for line in dpkg(root, "--listfiles", "quendal").splitlines()
+                 if line.startswith("/usr/share/man/man1/quendal.1")]
+        if pages != ["/usr/share/man/man1/quendal.1.gz"]:
+            problems.append(f"the installed manual pages are {pages}")
+        elif gzip.decompress(pathlib.Path(root + pages[0]).read_bytes()) != \
+                (ROOT / "app/quendal.1").read_bytes():
+            problems.append("the installed manual page differs")
+        dpkg(root, "--purge", "quendal")
+        left = [str(p.relative_to(root)) for p in pathlib.Path(root).rglob("*")
+                if not p.is_relative_to(admin) and p not in admin.parents]
+        if left:
+            problems.append(f"left after purging: {left}")
+
+
+def check_archive():
+    with zipfile.ZipFile(archive) as zipped:
+        names = sorted(zipped.namelist())
+        top = names[0].split("/")[0] if names else ""
+        if names != [f"{top}/LICENSE", f"{top}/README.md", f"{top}/quendal.exe"]:
+            problems.append(f"the archive holds {names}")
+            return names
         exe = zipped.read(f"{top}/quendal.exe")
         pe = struct.unpack_from("<I", exe, 0x3C)[0]
         if exe[:2] != b"MZ" or exe[pe:pe + 4] != b"PE\0\0" or \
                 struct.unpack_from("<H", exe, pe + 4)[0] != 0x14C:
             problems.append("quendal.exe is not a 32-bit x86 Windows program")
-        if zipped.read(f"{top}/README.md") != (ROOT / "README.md").read_bytes():
-            problems.append("the archive's README differs")
+        for name in ["README.md", "LICENSE"]:
+            if zipped.read(f"{top}/{name}") != (ROOT / name).read_bytes():
+                problems.append(f"the archive's {name} differs")
+        return names
 
-print(f"{deb.name}: {field('Package')} {field('Version')}, Depends: {field('Depends') or 'none'}")
+
+sums = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=packages, capture_output=True,
+                      text=True)
+if sums.returncode != 0 or sorted(sums.stdout.split()) != sorted(
+        [f"{deb.name}:", f"{archive.name}:", "OK", "OK"]):
+    problems.append(f"SHA256SUMS does not check both packages: {sums.stdout}{sums.stderr}")
+if field("Package") != "quendal":
+    problems.append("the package is not named quendal")
+if field("Depends"):
+    problems.append(f"a static program depends on {field('Depends')}")
+check_install_and_purge()
+names = check_archive()
+
+print(f"{deb.name}: {field('Package')} {field('Version')}, Depends: {field('Depends') or 'none'}, "
+      "installs and purges cleanly")
 print(f"{archive.name}: {', '.join(names)}")
 if problems:
     sys.exit("; ".join(problems))

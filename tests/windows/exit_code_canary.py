@@ -1,15 +1,12 @@
 #!/usr/bin/env python3
-"""A test that must fail, run the way the Windows drivers are run:
-exit_code_canary.py PROGRAM WINE_RUN...
+"""A driver that is told to fail: exit_code_canary.py CODE exits with CODE.
 
-It runs the Windows program's refused day count through Wine and exits with
-the program's exit code, 1, and its test expects failure. Should the harness
-or Wine ever swallow exit codes again, it exits 0 and its test goes red."""
-import subprocess
+It is added to the tests exactly as the Windows drivers are, and its test
+expects failure. Should the harness ever swallow a driver's exit code again
+(Wine, started in front of a Unix program, returns 0 whatever it exits with),
+the canary's test goes red."""
 import sys
 
-program, wine_run = sys.argv[1], sys.argv[2:]
-result = subprocess.run([*wine_run, program, "/ED", "2932897"], stdin=subprocess.DEVNULL,
-                        capture_output=True)
-print(f"exit code {result.returncode}, output {result.stdout!r}")
-sys.exit(result.returncode)
+code = int(sys.argv[1])
+print(f"exiting with {code}, as told")
+sys.exit(code)
