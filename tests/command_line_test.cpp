@@ -33,8 +33,7 @@ const Case kCases[] = {
 
 TEST(CommandLine, QuotesSoThatTheWindowsConventionSplitsItBack) {
   for (const auto& [arguments, line] : kCases) {
-    EXPECT_EQ(line, CommandLineFromArguments(static_cast<int>(arguments.size()),
-                                             arguments.data()))
+    EXPECT_EQ(line, CommandLineFromArguments(static_cast<int>(arguments.size()), arguments.data()))
         << arguments.front();
   }
 }

@@ -36,5 +36,5 @@ constexpr int OracleWeekdayOfJulianDay(std::int64_t julianDay) {
 
 static_assert(OracleDateOfJulianDay(kJulianDayOf1970) == CivilDate{1970, 1, 1});
 static_assert(OracleDateOfJulianDay(kJulianDayOfDateZero) == CivilDate{1899, 12, 30});
-static_assert(OracleWeekdayOfJulianDay(kJulianDayOf1970) == 4);  // a Thursday
+static_assert(OracleWeekdayOfJulianDay(kJulianDayOf1970) == 4);      // a Thursday
 static_assert(OracleWeekdayOfJulianDay(kJulianDayOfDateZero) == 6);  // a Saturday

@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
     offScale += SystemBack(date, &r) ? 1 : 0;
   }
 
-  std::printf("%ld day records (every %d days) and %d random records compared both ways\n",
-              records, static_cast<int>(dayStep.count()), randomCount);
+  std::printf("%ld day records (every %d days) and %d random records compared both ways\n", records,
+              static_cast<int>(dayStep.count()), randomCount);
   std::printf("%d random dates compared back\n", randomCount);
   std::printf("largest forward difference: %.3g days (%.3g s)\n", largestForwardDifference,
               largestForwardDifference * 86400.0);
