@@ -7,7 +7,6 @@ set(CPACK_PACKAGE_VENDOR "The Quendal developers")
 set(CPACK_PACKAGE_CONTACT "Quendal developers <${QUENDAL_MAINTAINER}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Today's date and day counts for command scripts")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_STRIP_FILES ON)
 
 # Archive members take the commit's time, unless the builder sets one: two
 # builds of one commit then give the same bytes. cpack reads it from its own

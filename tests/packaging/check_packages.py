@@ -5,7 +5,8 @@ leaves it: the .deb, the .zip and SHA256SUMS).
 SHA256SUMS must check. The .deb is installed with dpkg into a scratch root
 with an admin directory of its own, its program run and its manual page
 found; then it is purged, and nothing of it may be left. The .zip must hold
-the 32-bit Windows program, the README and the licence."""
+the 32-bit Windows program, the README and the licence. Both programs must be
+the very files that the tests ran, in build/release and build/windows-x86."""
 import gzip
 import pathlib
 import struct
@@ -38,7 +39,10 @@ def check_install_and_purge():
             (admin / folder).mkdir(parents=True)
         (admin / "status").touch()
         dpkg(root, "--install", str(deb))
-        result = subprocess.run([f"{root}/usr/bin/quendal", "/ED", "14310"], capture_output=True)
+        program = pathlib.Path(root, "usr/bin/quendal")
+        if program.read_bytes() != (ROOT / "build/release/quendal").read_bytes():
+            problems.append("the packaged program is not the one that the tests ran")
+        result = subprocess.run([str(program), "/ED", "14310"], capture_output=True)
         if (result.stdout, result.returncode) != (b"2009-3-7\n", 20090307 & 0xFF):
             problems.append(f"the installed program gave {result}")
         pages = [line for line in dpkg(root, "--listfiles", "quendal").splitlines()
@@ -63,6 +67,8 @@ def check_archive():
             problems.append(f"the archive holds {names}")
             return names
         exe = zipped.read(f"{top}/quendal.exe")
+        if exe != (ROOT / "build/windows-x86/quendal.exe").read_bytes():
+            problems.append("the archived quendal.exe is not the one that the tests ran")
         pe = struct.unpack_from("<I", exe, 0x3C)[0]
         if exe[:2] != b"MZ" or exe[pe:pe + 4] != b"PE\0\0" or \
                 struct.unpack_from("<H", exe, pe + 4)[0] != 0x14C:
