@@ -5,6 +5,11 @@
 #   unrunnable  none can run (QUENDAL_WINE_UNRUNNABLE says why); one test
 #               reports itself as skipped, so that the gap shows
 #   none        built, not run: no emulator is set
+# -DQUENDAL_WINE_TESTS=all runs the whole suite even under QEMU (hours).
+if(DEFINED QUENDAL_WINE_TESTS)
+  message(STATUS "Windows tests: ${QUENDAL_WINE_TESTS}, as set")
+  return()
+endif()
 set(QUENDAL_WINE_TESTS none)
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   list(GET CMAKE_CROSSCOMPILING_EMULATOR 1 quendal_wine_arch)
