@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
 
 namespace {
+
+std::wstring CommandLineOf(std::vector<const char*> arguments) {
+  const std::unique_ptr<wchar_t, decltype(&std::free)> line(
+      NewCommandLine(static_cast<int>(arguments.size()), arguments.data()), &std::free);
+  return line.get();
+}
 
 struct Case {
   std::vector<const char*> arguments;
@@ -33,15 +41,14 @@ const Case kCases[] = {
 
 TEST(CommandLine, QuotesSoThatTheWindowsConventionSplitsItBack) {
   for (const auto& [arguments, line] : kCases) {
-    EXPECT_EQ(line, CommandLineFromArguments(static_cast<int>(arguments.size()), arguments.data()))
-        << arguments.front();
+    EXPECT_EQ(line, CommandLineOf(arguments)) << arguments.front();
   }
 }
 
 TEST(CommandLine, StopsAtANullArgument) {
-  const char* const arguments[] = {"quendal", nullptr, "never"};
-  EXPECT_EQ(L"quendal", CommandLineFromArguments(3, arguments));
-  EXPECT_EQ(L"", CommandLineFromArguments(1, nullptr));
+  EXPECT_EQ(L"quendal", CommandLineOf({"quendal", nullptr, "never"}));
+  const std::unique_ptr<wchar_t, decltype(&std::free)> none(NewCommandLine(1, nullptr), &std::free);
+  EXPECT_EQ(std::wstring(L""), none.get());
 }
 
 // The test runs with the arguments: "two words" 'say "hi"' plain

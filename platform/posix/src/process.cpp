@@ -1,7 +1,5 @@
 #include <platform/system_calls.h>
 
-#include <string>
-
 #include "command_line.h"
 
 namespace {
@@ -27,7 +25,14 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName) {
   return moduleName == nullptr ? reinterpret_cast<HMODULE>(&programModule) : nullptr;
 }
 
+// Built at the first call and kept for the life of the process, as the
+// system keeps its own; one thread, so no guard. Without memory for it the
+// line reads empty.
 LPWSTR GetCommandLineW() {
-  static std::wstring commandLine = CommandLineFromArguments(capturedArgc, capturedArgv);
-  return commandLine.data();
+  static wchar_t noLine[1] = L"";
+  static wchar_t* commandLine = nullptr;
+  if (commandLine == nullptr) {
+    commandLine = NewCommandLine(capturedArgc, capturedArgv);
+  }
+  return commandLine != nullptr ? commandLine : noLine;
 }
