@@ -22,9 +22,17 @@ packages = pathlib.Path(sys.argv[1])
 problems = []
 
 
+def control_fields():
+    text = subprocess.run(["dpkg-deb", "-f", str(deb)], capture_output=True, text=True,
+                          check=True).stdout
+    return dict(line.split(": ", 1) for line in text.splitlines() if line[:1] not in " \t")
+
+
+FIELDS = control_fields()
+
+
 def field(name):
-    return subprocess.run(["dpkg-deb", "-f", str(deb), name], capture_output=True, text=True,
-                          check=True).stdout.strip()
+    return FIELDS.get(name, "")
 
 
 def dpkg(root, *args):
