@@ -1,6 +1,7 @@
-# What Debian asks of a package beyond the program and its manual page: the
-# manual page and the changelog compressed without a name or time stamp, the
-# licence as a machine-readable copyright file, and the lintian override.
+# The manual page, compressed without a name or time stamp, for every
+# install; and what Debian asks of a package beyond it, as the component
+# "debian" that only the .deb installs: the changelog, compressed the same
+# way, the licence as a machine-readable copyright file, the lintian override.
 set(quendal_debian ${PROJECT_BINARY_DIR}/debian)
 file(MAKE_DIRECTORY ${quendal_debian})
 
@@ -11,20 +12,24 @@ string(STRIP "${QUENDAL_LICENCE_TERMS}" QUENDAL_LICENCE_TERMS)
 string(REPLACE "\n\n" "\n.\n" QUENDAL_LICENCE_TERMS "${QUENDAL_LICENCE_TERMS}")
 string(REPLACE "\n" "\n " QUENDAL_LICENCE_TERMS "${QUENDAL_LICENCE_TERMS}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${quendal_debian}/copyright @ONLY)
+# Signed off by the maintainer address that the package's fields carry.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${quendal_debian}/changelog @ONLY)
 
-foreach(source app/quendal.1 NEWS.md)
-  get_filename_component(name ${source} NAME)
-  add_custom_command(OUTPUT ${quendal_debian}/${name}.gz
-    COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/${source} > ${quendal_debian}/${name}.gz
-    DEPENDS ${PROJECT_SOURCE_DIR}/${source} VERBATIM)
-endforeach()
+function(quendal_gzip source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND gzip -9n -c ${source} > ${output}
+    DEPENDS ${source} VERBATIM)
+endfunction()
+quendal_gzip(${PROJECT_SOURCE_DIR}/app/quendal.1 ${quendal_debian}/quendal.1.gz)
+quendal_gzip(${quendal_debian}/changelog ${quendal_debian}/changelog.gz)
 add_custom_target(quendal_debian_files ALL
-  DEPENDS ${quendal_debian}/quendal.1.gz ${quendal_debian}/NEWS.md.gz)
+  DEPENDS ${quendal_debian}/quendal.1.gz ${quendal_debian}/changelog.gz)
 
 include(GNUInstallDirs)
-install(FILES ${quendal_debian}/quendal.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${quendal_debian}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${quendal_debian}/NEWS.md.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
-  RENAME changelog.gz)
+install(FILES ${quendal_debian}/quendal.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+  COMPONENT program)
+install(FILES ${quendal_debian}/copyright ${quendal_debian}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quendal)
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quendal
+  COMPONENT debian EXCLUDE_FROM_ALL)

@@ -1,6 +1,11 @@
-# Packages: a .deb on Linux, a .zip on Windows (see scripts/package).
+# The .deb, made by cpack (see scripts/package, which also zips the Windows
+# program).
 set(QUENDAL_MAINTAINER "maintainers@quendal.invalid" CACHE STRING
-  "The project's role address, the .deb's Maintainer")
+  "The project's role address, the .deb's Maintainer and the changelog's sign-off")
+
+if(WIN32)
+  return()
+endif()
 
 set(CPACK_PACKAGE_NAME quendal)
 set(CPACK_PACKAGE_VENDOR "The Quendal developers")
@@ -15,26 +20,23 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/QuendalCPackOptions.cmake.in
   ${PROJECT_BINARY_DIR}/QuendalCPackOptions.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/QuendalCPackOptions.cmake)
 
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    set(CPACK_PACKAGE_FILE_NAME quendal-${PROJECT_VERSION}-windows-x86)
-  else()
-    set(CPACK_PACKAGE_FILE_NAME quendal-${PROJECT_VERSION}-windows-x64)
-  endif()
-else()
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-  include(${CMAKE_CURRENT_LIST_DIR}/QuendalDebianFiles.cmake)
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Prints today's local date as yyyy-mm-dd or in another field order, prints\nthe year, month or day alone and returns it as the exit status, and converts\nbetween dates and days since 1970-01-01.")
-  # A static program depends on nothing; a dynamic one on its libraries.
-  if(NOT QUENDAL_STATIC)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  endif()
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The program, its manual page and Debian's own files, as one package; the
+# README and the licence are for a plain install (copyright holds the terms).
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL program debian)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(${CMAKE_CURRENT_LIST_DIR}/QuendalDebianFiles.cmake)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Prints today's local date as yyyy-mm-dd or in another field order, prints\nthe year, month or day alone and returns it as the exit status, and converts\nbetween dates and days since 1970-01-01.")
+# A static program depends on nothing; a dynamic one on its libraries.
+if(NOT QUENDAL_STATIC)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 
 include(CPack)

@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """Checks the built packages: check_packages.py PACKAGES_DIR (as scripts/package
-leaves it: the .deb, the .zip and SHA256SUMS).
+leaves it: the .deb, the .zip, BUILDINFO and SHA256SUMS).
 
-SHA256SUMS must check. The .deb is installed with dpkg into a scratch root
+SHA256SUMS must check, and list every other file there. The .deb is installed with dpkg into a scratch root
 with an admin directory of its own, its program run and its manual page
 found; then it is purged, and nothing of it may be left. The .zip must hold
 the 32-bit Windows program, the README and the licence. Both programs must be
-the very files that the tests ran, in build/release and build/windows-x86."""
+the very files that the tests ran, in build/release and build/windows-x86.
+
+dpkg --root needs root: another user runs it under fakeroot, and without
+fakeroot the check reports itself skipped (77)."""
 import gzip
+import os
 import pathlib
+import shutil
 import struct
 import subprocess
 import sys
@@ -35,9 +40,15 @@ def field(name):
     return FIELDS.get(name, "")
 
 
+AS_ROOT = [] if os.geteuid() == 0 else ["fakeroot"]
+if AS_ROOT and not shutil.which("fakeroot"):
+    print("skipped: dpkg --root needs root, or fakeroot (package fakeroot)")
+    sys.exit(77)
+
+
 def dpkg(root, *args):
-    return subprocess.run(["dpkg", f"--root={root}", *args], capture_output=True, text=True,
-                          check=True).stdout
+    return subprocess.run([*AS_ROOT, "dpkg", f"--root={root}", *args], capture_output=True,
+                          text=True, check=True).stdout
 
 
 def check_install_and_purge():
@@ -89,9 +100,9 @@ def check_archive():
 
 sums = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=packages, capture_output=True,
                       text=True)
-if sums.returncode != 0 or sorted(sums.stdout.split()) != sorted(
-        [f"{deb.name}:", f"{archive.name}:", "OK", "OK"]):
-    problems.append(f"SHA256SUMS does not check both packages: {sums.stdout}{sums.stderr}")
+released = sorted(p.name for p in packages.iterdir() if p.name != "SHA256SUMS")
+if sums.returncode != 0 or sorted(sums.stdout.splitlines()) != [f"{n}: OK" for n in released]:
+    problems.append(f"SHA256SUMS does not check {released}: {sums.stdout}{sums.stderr}")
 if field("Package") != "quendal":
     problems.append("the package is not named quendal")
 if field("Depends"):
