@@ -4,6 +4,21 @@ set(QUENDAL_MAINTAINER "maintainers@quendal.invalid" CACHE STRING
   "The project's role address, the .deb's Maintainer and the changelog's sign-off")
 
 if(WIN32)
+  # The 32-bit product's installer, made afresh at every build so that it
+  # takes the current commit's time; the installer test runs this very file.
+  find_program(QUENDAL_WIXL wixl)
+  find_program(QUENDAL_MSIBUILD msibuild)
+  find_program(QUENDAL_FAKETIME faketime)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86" AND QUENDAL_WIXL AND QUENDAL_MSIBUILD AND QUENDAL_FAKETIME)
+    set(QUENDAL_MSI ${PROJECT_BINARY_DIR}/quendal-${PROJECT_VERSION}-windows-x86.msi)
+    add_custom_target(quendal_msi ALL
+      COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-msi ${QUENDAL_MSI} ${PROJECT_VERSION}
+        $<TARGET_FILE:quendal> ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+      BYPRODUCTS ${QUENDAL_MSI} VERBATIM)
+    add_dependencies(quendal_msi quendal)
+  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86")
+    message(STATUS "wixl, msibuild or faketime is not installed: no installer, and its test will report itself skipped")
+  endif()
   return()
 endif()
 
@@ -28,6 +43,10 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENTS_ALL program debian)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A cross build's package is for its target, not for the build machine.
+if(QUENDAL_DEBIAN_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUENDAL_DEBIAN_ARCH})
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -3,15 +3,18 @@
 
 QUENDAL is the real program; QUENDAL_FIXED_CLOCK is the same entry reading its
 clock from QUENDAL_TEST_CLOCK; QUENDAL_FAILING_STARTUP has a framework that
-does not start. Linux keeps the low 8 bits of an exit code, so the expected
+does not start. QUENDAL_EMULATOR, when set, is the command that runs a foreign
+target's programs. Linux keeps the low 8 bits of an exit code, so the expected
 codes are compared that way.
 """
 import datetime
 import os
 import pathlib
+import shlex
 import subprocess
 import unittest
 
+EMULATOR = shlex.split(os.environ.get("QUENDAL_EMULATOR", ""))
 PROGRAM = os.environ["QUENDAL"]
 FIXED_CLOCK = os.environ["QUENDAL_FIXED_CLOCK"]
 FAILING_STARTUP = os.environ["QUENDAL_FAILING_STARTUP"]
@@ -20,7 +23,7 @@ RANGE = b"Value must be 0 ~ 2932896\n"
 
 
 def run(program, args, env=None, **kwargs):
-    return subprocess.run([program, *args], capture_output=True, env=env, **kwargs)
+    return subprocess.run([*EMULATOR, program, *args], capture_output=True, env=env, **kwargs)
 
 
 def reading(year, month, day, hour=12, minute=0, second=0, dow=0, ms=0):
@@ -181,7 +184,7 @@ class RealProgram(unittest.TestCase):
                                (["/ED", "x"], 1)]:
                 with self.subTest(surroundings=name, args=args):
                     kwargs = dict(kwargs)
-                    result = subprocess.run([PROGRAM, *args], stderr=subprocess.PIPE,
+                    result = subprocess.run([*EMULATOR, PROGRAM, *args], stderr=subprocess.PIPE,
                                             stdout=kwargs.pop("stdout", subprocess.PIPE),
                                             **kwargs)
                     self.assertEqual(b"", result.stderr)
@@ -196,7 +199,8 @@ class RealProgram(unittest.TestCase):
         try:
             with open(path, "rb", buffering=0) as stdin:
                 stdin.read(11)
-                result = subprocess.run([PROGRAM, "/Y"], stdin=stdin, capture_output=True)
+                result = subprocess.run([*EMULATOR, PROGRAM, "/Y"], stdin=stdin,
+                                        capture_output=True)
                 self.assertEqual(b"", result.stderr)
                 self.assertEqual(11, os.lseek(stdin.fileno(), 0, os.SEEK_CUR))
         finally:

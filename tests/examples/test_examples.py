@@ -4,10 +4,15 @@ with the build's program first on PATH, and checks what they leave behind.
 
   test_examples.py posix BUILD_DIR
   test_examples.py windows BUILD_DIR WINE_RUN...   (the .cmd files, in Wine's cmd.exe)
+
+For a foreign Linux target, QUENDAL_EMULATOR names its emulator: the scripts
+then find a quendal on PATH that runs the build's program through it.
 """
+import atexit
 import datetime
 import os
 import pathlib
+import shlex
 import shutil
 import subprocess
 import sys
@@ -28,10 +33,24 @@ def today():
     return datetime.datetime.now(datetime.timezone.utc).date()
 
 
+def program_folder():
+    """The folder that puts the build's quendal first on PATH."""
+    emulator = os.environ.get("QUENDAL_EMULATOR", "")
+    if not emulator:
+        return BUILD
+    folder = pathlib.Path(tempfile.mkdtemp())
+    atexit.register(shutil.rmtree, folder)
+    wrapper = folder / "quendal"
+    command = shlex.join([*shlex.split(emulator), str(BUILD / "quendal")])
+    wrapper.write_text(f'#!/bin/sh\nexec {command} "$@"\n')
+    wrapper.chmod(0o755)
+    return folder
+
+
 def run_example(name, folder):
     """Runs docs/examples/NAME.sh or NAME.cmd in FOLDER; returns its output."""
     if MODE == "posix":
-        env = {**ENV, "PATH": f"{BUILD}:{os.environ['PATH']}"}
+        env = {**ENV, "PATH": f"{PROGRAM_FOLDER}:{os.environ['PATH']}"}
         result = subprocess.run(["sh", EXAMPLES / f"{name}.sh"], cwd=folder, env=env,
                                 capture_output=True, check=True)
         return result.stdout.decode()
@@ -43,6 +62,9 @@ def run_example(name, folder):
                             stdin=subprocess.DEVNULL, capture_output=True)
     wrapper.unlink()
     return result.stdout.decode().replace("\r\n", "\n")
+
+
+PROGRAM_FOLDER = program_folder() if MODE == "posix" else BUILD
 
 
 class Examples(unittest.TestCase):

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Checks the built packages: check_packages.py PACKAGES_DIR (as scripts/package
-leaves it: the .deb, the .zip, BUILDINFO and SHA256SUMS).
+leaves it: a .deb for the build machine and for each target of
+cmake/linux-targets.txt, the .zip, the .msi, BUILDINFO and SHA256SUMS).
 
-SHA256SUMS must check, and list every other file there. The .deb is installed with dpkg into a scratch root
-with an admin directory of its own, its program run and its manual page
-found; then it is purged, and nothing of it may be left. The .zip must hold
-the 32-bit Windows program, the README and the licence. Both programs must be
-the very files that the tests ran, in build/release and build/windows-x86.
+SHA256SUMS must check, and list every other file there. Each .deb is
+installed with dpkg into a scratch root with an admin directory of its own
+(that knows the package's architecture), its program run (through the
+target's emulator) and its manual page found; then it is purged, and nothing
+of it may be left. The .zip must hold the 32-bit Windows program, the README
+and the licence, and the .msi the very same files. Every program must be the
+very file that the tests ran, in build/release, build/linux-<arch> and
+build/windows-x86.
 
 dpkg --root needs root: another user runs it under fakeroot, and without
 fakeroot the check reports itself skipped (77)."""
@@ -22,22 +26,24 @@ import zipfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 packages = pathlib.Path(sys.argv[1])
-[deb] = packages.glob("*.deb")
 [archive] = packages.glob("*.zip")
+[installer] = packages.glob("*.msi")
 problems = []
 
+HOST = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
+                      check=True).stdout.strip()
+# Debian architecture: (build folder, the emulator that runs its programs).
+TARGETS = {HOST: ("release", [])}
+for row in (ROOT / "cmake/linux-targets.txt").read_text().splitlines():
+    if row[:1].isalpha():
+        arch, _, qemu = row.split()
+        TARGETS[arch] = (f"linux-{arch}", [f"/usr/bin/qemu-{qemu}-static"])
 
-def control_fields():
+
+def control_fields(deb):
     text = subprocess.run(["dpkg-deb", "-f", str(deb)], capture_output=True, text=True,
                           check=True).stdout
     return dict(line.split(": ", 1) for line in text.splitlines() if line[:1] not in " \t")
-
-
-FIELDS = control_fields()
-
-
-def field(name):
-    return FIELDS.get(name, "")
 
 
 AS_ROOT = [] if os.geteuid() == 0 else ["fakeroot"]
@@ -51,31 +57,34 @@ def dpkg(root, *args):
                           text=True, check=True).stdout
 
 
-def check_install_and_purge():
+def check_install_and_purge(deb, arch):
+    build, emulator = TARGETS[arch]
     with tempfile.TemporaryDirectory() as root:
         admin = pathlib.Path(root, "var/lib/dpkg")
         for folder in ["info", "updates"]:
             (admin / folder).mkdir(parents=True)
         (admin / "status").touch()
+        if arch != HOST:
+            dpkg(root, "--add-architecture", arch)
         dpkg(root, "--install", str(deb))
         program = pathlib.Path(root, "usr/bin/quendal")
-        if program.read_bytes() != (ROOT / "build/release/quendal").read_bytes():
-            problems.append("the packaged program is not the one that the tests ran")
-        result = subprocess.run([str(program), "/ED", "14310"], capture_output=True)
+        if program.read_bytes() != (ROOT / "build" / build / "quendal").read_bytes():
+            problems.append(f"{deb.name}: the packaged program is not the one that the tests ran")
+        result = subprocess.run([*emulator, str(program), "/ED", "14310"], capture_output=True)
         if (result.stdout, result.returncode) != (b"2009-3-7\n", 20090307 & 0xFF):
-            problems.append(f"the installed program gave {result}")
+            problems.append(f"{deb.name}: the installed program gave {result}")
         pages = [line for line in dpkg(root, "--listfiles", "quendal").splitlines()
                  if line.startswith("/usr/share/man/man1/quendal.1")]
         if pages != ["/usr/share/man/man1/quendal.1.gz"]:
-            problems.append(f"the installed manual pages are {pages}")
+            problems.append(f"{deb.name}: the installed manual pages are {pages}")
         elif gzip.decompress(pathlib.Path(root + pages[0]).read_bytes()) != \
                 (ROOT / "app/quendal.1").read_bytes():
-            problems.append("the installed manual page differs")
+            problems.append(f"{deb.name}: the installed manual page differs")
         dpkg(root, "--purge", "quendal")
         left = [str(p.relative_to(root)) for p in pathlib.Path(root).rglob("*")
                 if not p.is_relative_to(admin) and p not in admin.parents]
         if left:
-            problems.append(f"left after purging: {left}")
+            problems.append(f"{deb.name}: left after purging: {left}")
 
 
 def check_archive():
@@ -98,20 +107,38 @@ def check_archive():
         return names
 
 
+def check_installer():
+    """The installer's files, which must be the .zip's, byte for byte."""
+    with tempfile.TemporaryDirectory() as folder, zipfile.ZipFile(archive) as zipped:
+        subprocess.run(["msiextract", "-C", folder, str(installer)], check=True,
+                       stdout=subprocess.DEVNULL)
+        files = {p.name: p.read_bytes() for p in pathlib.Path(folder).rglob("*") if p.is_file()}
+        zipped_files = {pathlib.PurePath(n).name: zipped.read(n) for n in zipped.namelist()}
+        if files != zipped_files:
+            problems.append(f"the installer holds {sorted(files)}, not the .zip's files")
+        return sorted(files)
+
+
 sums = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=packages, capture_output=True,
                       text=True)
 released = sorted(p.name for p in packages.iterdir() if p.name != "SHA256SUMS")
 if sums.returncode != 0 or sorted(sums.stdout.splitlines()) != [f"{n}: OK" for n in released]:
     problems.append(f"SHA256SUMS does not check {released}: {sums.stdout}{sums.stderr}")
-if field("Package") != "quendal":
-    problems.append("the package is not named quendal")
-if field("Depends"):
-    problems.append(f"a static program depends on {field('Depends')}")
-check_install_and_purge()
+debs = {control_fields(deb).get("Architecture", ""): deb for deb in sorted(packages.glob("*.deb"))}
+if sorted(debs) != sorted(TARGETS):
+    problems.append(f"the packages are for {sorted(debs)}, not for {sorted(TARGETS)}")
+for arch, deb in sorted(debs.items()):
+    fields = control_fields(deb)
+    if fields.get("Package") != "quendal" or not deb.name.endswith(f"_{arch}.deb"):
+        problems.append(f"{deb.name}: the package is {fields.get('Package')} for {arch}")
+    if fields.get("Depends"):
+        problems.append(f"{deb.name}: a static program depends on {fields['Depends']}")
+    if arch in TARGETS:
+        check_install_and_purge(deb, arch)
+    print(f"{deb.name}: {fields.get('Package')} {fields.get('Version')} {arch}, "
+          f"Depends: {fields.get('Depends') or 'none'}, installs and purges cleanly")
 names = check_archive()
-
-print(f"{deb.name}: {field('Package')} {field('Version')}, Depends: {field('Depends') or 'none'}, "
-      "installs and purges cleanly")
 print(f"{archive.name}: {', '.join(names)}")
+print(f"{installer.name}: {', '.join(check_installer())}")
 if problems:
     sys.exit("; ".join(problems))

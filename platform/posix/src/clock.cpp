@@ -2,6 +2,10 @@
 
 #include <ctime>
 
+// A 32-bit count of seconds ends on 2038-01-19, within the years that
+// unattended scripts run.
+static_assert(sizeof(time_t) >= 8, "time_t must have 64 bits: build with -D_TIME_BITS=64");
+
 void GetLocalTime(LPSYSTEMTIME record) {
   timespec now{};
   std::tm local{};

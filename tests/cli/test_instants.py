@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""The real clock code on instants far from today: QUENDAL_KERNEL_CLOCK is
+the program with only the kernel's clock replaced (QUENDAL_TEST_INSTANT, in
+seconds since 1970), so the system's localtime_r and zone files turn the
+instant into a date. QUENDAL_EMULATOR, when set, is the command that runs a
+foreign target's program.
+
+The expected dates come from Python's datetime and zoneinfo, not from the
+program's code. Linux keeps the low 8 bits of an exit code."""
+import datetime
+import os
+import shlex
+import subprocess
+import unittest
+import zoneinfo
+
+PROGRAM = [*shlex.split(os.environ.get("QUENDAL_EMULATOR", "")), os.environ["QUENDAL_KERNEL_CLOCK"]]
+UTC = datetime.timezone.utc
+EPOCH = datetime.date(1970, 1, 1)
+
+
+def utc(*fields):
+    return int(datetime.datetime(*fields, tzinfo=UTC).timestamp())
+
+
+INSTANTS = {
+    "last second of a signed 32-bit count": utc(2038, 1, 19, 3, 14, 7),
+    "first second past it": utc(2038, 1, 19, 3, 14, 8),
+    "past an unsigned 32-bit count": utc(2106, 2, 7, 6, 28, 16),
+    "2100-02-28, 2100 no leap year": utc(2100, 2, 28, 12),
+    "2100-03-01": utc(2100, 3, 1, 12),
+    "near the end of the range": utc(9999, 12, 30, 12),
+}
+# Daylight saving time, and a zone 14 hours east of UTC.
+ZONES = ["UTC", "America/New_York", "Pacific/Kiritimati"]
+
+
+def run(instant, zone, args):
+    result = subprocess.run([*PROGRAM, *args], capture_output=True,
+                            env={"QUENDAL_TEST_INSTANT": str(instant), "TZ": zone})
+    return result.stdout, result.returncode
+
+
+class FarInstants(unittest.TestCase):
+    def check_day(self, instant, zone, day):
+        elapsed = (day - EPOCH).days
+        for args, output, code in [([], f"{day:%Y-%m-%d}", 0), (["/E"], str(elapsed), elapsed),
+                                   (["/Y"], str(day.year), day.year)]:
+            with self.subTest(instant=instant, zone=zone, args=args):
+                self.assertEqual((output.encode(), code & 0xFF), run(instant, zone, args))
+
+    def test_each_instant_in_each_zone(self):
+        for name, instant in INSTANTS.items():
+            for zone in ZONES:
+                local = datetime.datetime.fromtimestamp(instant, zoneinfo.ZoneInfo(zone))
+                with self.subTest(name):
+                    self.check_day(instant, zone, local.date())
+
+    def test_a_leap_second_reads_as_the_last_second_of_its_day(self):
+        # In right/UTC the count includes the 26 leap seconds before it, so
+        # 1483228826 is 2016-12-31 23:59:60 (zoneinfo ignores leap seconds).
+        self.check_day(utc(2016, 12, 31, 23, 59, 59) + 1 + 26, "right/UTC",
+                       datetime.date(2016, 12, 31))
+
+
+if __name__ == "__main__":
+    unittest.main()
