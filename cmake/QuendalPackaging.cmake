@@ -1,5 +1,5 @@
-# The .deb, made by cpack (see scripts/package, which also zips the Windows
-# program).
+# The .deb, made by cpack, and the Windows installer; scripts/package also
+# zips the Windows program and gathers them all.
 set(QUENDAL_MAINTAINER "maintainers@quendal.invalid" CACHE STRING
   "The project's role address, the .deb's Maintainer and the changelog's sign-off")
 
