@@ -6,18 +6,15 @@ set(CMAKE_SYSTEM_NAME Linux)
 # The compiler checks read this file again, in projects of their own.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUENDAL_DEBIAN_ARCH)
 
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/linux-targets.txt quendal_targets REGEX "^[a-z]")
-foreach(row IN LISTS quendal_targets)
-  string(REGEX MATCHALL "[^ ]+" fields "${row}")
-  list(GET fields 0 arch)
-  if(arch STREQUAL "${QUENDAL_DEBIAN_ARCH}")
-    list(GET fields 1 QUENDAL_TRIPLET)
-    list(GET fields 2 quendal_qemu)
-  endif()
-endforeach()
-if(NOT QUENDAL_TRIPLET)
-  message(FATAL_ERROR "QUENDAL_DEBIAN_ARCH '${QUENDAL_DEBIAN_ARCH}' is not in linux-targets.txt")
+execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/linux-targets row "${QUENDAL_DEBIAN_ARCH}"
+  OUTPUT_VARIABLE quendal_row OUTPUT_STRIP_TRAILING_WHITESPACE
+  ERROR_VARIABLE quendal_row_error RESULT_VARIABLE quendal_row_result)
+if(NOT quendal_row_result EQUAL 0)
+  message(FATAL_ERROR "${quendal_row_error}")
 endif()
+separate_arguments(quendal_row UNIX_COMMAND "${quendal_row}")
+list(GET quendal_row 1 QUENDAL_TRIPLET)
+list(GET quendal_row 2 quendal_qemu)
 
 string(REGEX REPLACE "-.*" "" CMAKE_SYSTEM_PROCESSOR ${QUENDAL_TRIPLET})
 set(CMAKE_C_COMPILER ${QUENDAL_TRIPLET}-gcc)
