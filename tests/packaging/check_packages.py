@@ -33,11 +33,12 @@ problems = []
 HOST = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
                       check=True).stdout.strip()
 # Debian architecture: (build folder, the emulator that runs its programs).
-TARGETS = {HOST: ("release", [])}
-for row in (ROOT / "cmake/linux-targets.txt").read_text().splitlines():
-    if row[:1].isalpha():
-        arch, _, qemu = row.split()
-        TARGETS[arch] = (f"linux-{arch}", [f"/usr/bin/qemu-{qemu}-static"])
+TARGETS = {}
+for row in subprocess.run([ROOT / "scripts/linux-targets"], capture_output=True, text=True,
+                          check=True).stdout.splitlines():
+    arch, _, qemu = row.split()
+    TARGETS[arch] = ("release", []) if arch == HOST else \
+        (f"linux-{arch}", [f"/usr/bin/qemu-{qemu}-static"])
 
 
 def control_fields(deb):
@@ -70,9 +71,13 @@ def check_install_and_purge(deb, arch):
         program = pathlib.Path(root, "usr/bin/quendal")
         if program.read_bytes() != (ROOT / "build" / build / "quendal").read_bytes():
             problems.append(f"{deb.name}: the packaged program is not the one that the tests ran")
-        result = subprocess.run([*emulator, str(program), "/ED", "14310"], capture_output=True)
-        if (result.stdout, result.returncode) != (b"2009-3-7\n", 20090307 & 0xFF):
-            problems.append(f"{deb.name}: the installed program gave {result}")
+        try:
+            result = subprocess.run([*emulator, str(program), "/ED", "14310"],
+                                    capture_output=True)
+            if (result.stdout, result.returncode) != (b"2009-3-7\n", 20090307 & 0xFF):
+                problems.append(f"{deb.name}: the installed program gave {result}")
+        except OSError as error:
+            problems.append(f"{deb.name}: the installed program does not run as {arch}: {error}")
         pages = [line for line in dpkg(root, "--listfiles", "quendal").splitlines()
                  if line.startswith("/usr/share/man/man1/quendal.1")]
         if pages != ["/usr/share/man/man1/quendal.1.gz"]:
@@ -124,13 +129,15 @@ sums = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=packages, capture_o
 released = sorted(p.name for p in packages.iterdir() if p.name != "SHA256SUMS")
 if sums.returncode != 0 or sorted(sums.stdout.splitlines()) != [f"{n}: OK" for n in released]:
     problems.append(f"SHA256SUMS does not check {released}: {sums.stdout}{sums.stderr}")
-debs = {control_fields(deb).get("Architecture", ""): deb for deb in sorted(packages.glob("*.deb"))}
-if sorted(debs) != sorted(TARGETS):
-    problems.append(f"the packages are for {sorted(debs)}, not for {sorted(TARGETS)}")
-for arch, deb in sorted(debs.items()):
+debs = [(control_fields(deb).get("Architecture", ""), deb)
+        for deb in sorted(packages.glob("*.deb"))]
+if sorted(arch for arch, _ in debs) != sorted(TARGETS):
+    problems.append(f"the packages are for {sorted(a for a, _ in debs)}, not for {sorted(TARGETS)}")
+for arch, deb in debs:
     fields = control_fields(deb)
     if fields.get("Package") != "quendal" or not deb.name.endswith(f"_{arch}.deb"):
         problems.append(f"{deb.name}: the package is {fields.get('Package')} for {arch}")
+        continue
     if fields.get("Depends"):
         problems.append(f"{deb.name}: a static program depends on {fields['Depends']}")
     if arch in TARGETS:
