@@ -38,7 +38,7 @@ ZONES = ["UTC", "America/New_York", "Pacific/Kiritimati"]
 def run(instant, zone, args):
     result = subprocess.run([*PROGRAM, *args], capture_output=True,
                             env={"QUENDAL_TEST_INSTANT": str(instant), "TZ": zone})
-    return result.stdout, result.returncode
+    return result.stdout, result.stderr, result.returncode
 
 
 class FarInstants(unittest.TestCase):
@@ -47,7 +47,7 @@ class FarInstants(unittest.TestCase):
         for args, output, code in [([], f"{day:%Y-%m-%d}", 0), (["/E"], str(elapsed), elapsed),
                                    (["/Y"], str(day.year), day.year)]:
             with self.subTest(instant=instant, zone=zone, args=args):
-                self.assertEqual((output.encode(), code & 0xFF), run(instant, zone, args))
+                self.assertEqual((output.encode(), b"", code & 0xFF), run(instant, zone, args))
 
     def test_each_instant_in_each_zone(self):
         for name, instant in INSTANTS.items():
