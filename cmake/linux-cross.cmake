@@ -37,3 +37,11 @@ if(QUENDAL_DEBIAN_ARCH STREQUAL "i386")
     unset(CMAKE_CROSSCOMPILING_EMULATOR)
   endif()
 endif()
+
+# glibc's time_t is 32 bits on the 32-bit targets unless asked, and ends on
+# 2038-01-19; _TIME_BITS=64 is taken only with _FILE_OFFSET_BITS=64. Asked in
+# the flags that every translation unit starts from: the program, its tests,
+# GoogleTest and the compiler checks. On the 64-bit targets, whose time_t has
+# 64 bits already, a static program comes out the same to the byte.
+set(CMAKE_C_FLAGS_INIT "-D_TIME_BITS=64 -D_FILE_OFFSET_BITS=64")
+set(CMAKE_CXX_FLAGS_INIT "-D_TIME_BITS=64 -D_FILE_OFFSET_BITS=64")

@@ -3,20 +3,27 @@
 the program with only the kernel's clock replaced (QUENDAL_TEST_INSTANT, in
 seconds since 1970), so the system's localtime_r and zone files turn the
 instant into a date. QUENDAL_EMULATOR, when set, is the command that runs a
-foreign target's program.
+foreign target's program. The program's zone files are those of TZDIR, else
+of /usr/share/zoneinfo.
 
 The expected dates come from Python's datetime and zoneinfo, not from the
-program's code. Linux keeps the low 8 bits of an exit code."""
+program's code. Linux keeps the low 8 bits of an exit code. The exit code
+is 77, which ctest reads as skipped, when every case passed but a zone was
+missing."""
 import datetime
 import os
 import shlex
 import subprocess
+import sys
 import unittest
 import zoneinfo
 
 PROGRAM = [*shlex.split(os.environ.get("QUENDAL_EMULATOR", "")), os.environ["QUENDAL_KERNEL_CLOCK"]]
 UTC = datetime.timezone.utc
 EPOCH = datetime.date(1970, 1, 1)
+ZONE_FILES = os.environ.get("TZDIR", "/usr/share/zoneinfo")
+# Without its file glibc reads a zone as plain UTC, as if the program were wrong.
+RIGHT_UTC = os.path.join(ZONE_FILES, "right", "UTC")
 
 
 def utc(*fields):
@@ -37,8 +44,9 @@ ZONES = ["UTC", "America/New_York", "Pacific/Kiritimati"]
 
 def run(instant, zone, args):
     result = subprocess.run([*PROGRAM, *args], capture_output=True,
-                            env={"QUENDAL_TEST_INSTANT": str(instant), "TZ": zone})
-    return result.stdout, result.returncode
+                            env={"QUENDAL_TEST_INSTANT": str(instant), "TZ": zone,
+                                 "TZDIR": ZONE_FILES})
+    return result.stdout, result.stderr, result.returncode
 
 
 class FarInstants(unittest.TestCase):
@@ -47,7 +55,7 @@ class FarInstants(unittest.TestCase):
         for args, output, code in [([], f"{day:%Y-%m-%d}", 0), (["/E"], str(elapsed), elapsed),
                                    (["/Y"], str(day.year), day.year)]:
             with self.subTest(instant=instant, zone=zone, args=args):
-                self.assertEqual((output.encode(), code & 0xFF), run(instant, zone, args))
+                self.assertEqual((output.encode(), b"", code & 0xFF), run(instant, zone, args))
 
     def test_each_instant_in_each_zone(self):
         for name, instant in INSTANTS.items():
@@ -56,6 +64,8 @@ class FarInstants(unittest.TestCase):
                 with self.subTest(name):
                     self.check_day(instant, zone, local.date())
 
+    @unittest.skipUnless(os.path.exists(RIGHT_UTC), f"{RIGHT_UTC} is missing: install "
+                         "tzdata-legacy (tzdata before Debian 13)")
     def test_a_leap_second_reads_as_the_last_second_of_its_day(self):
         # In right/UTC the count includes the 26 leap seconds before it, so
         # 1483228826 is 2016-12-31 23:59:60 (zoneinfo ignores leap seconds).
@@ -64,4 +74,7 @@ class FarInstants(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    result = unittest.main(exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    sys.exit(77 if result.skipped else 0)

@@ -2,6 +2,7 @@
 // with --wrap, clock_gettime reads QUENDAL_TEST_INSTANT (whole seconds since
 // 1970-01-01 00:00 UTC), so that the real GetLocalTime, localtime_r and the
 // zone files run on an instant that the test chooses. Unset: the call fails.
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -11,21 +12,32 @@ int ReadInstant(timespec* now) {
   if (instant == nullptr) {
     return -1;
   }
-  // Narrowed here exactly as a 32-bit time_t would narrow the kernel's count.
   now->tv_sec = static_cast<time_t>(std::strtoll(instant, nullptr, 10));
   now->tv_nsec = 0;
   return 0;
 }
 }  // namespace
 
-// With a 64-bit time_t on a 32-bit target, glibc names the call
-// __clock_gettime64; elsewhere it is clock_gettime itself. Kept through LTO,
-// which cannot see that the linker's --wrap calls them.
+// Kept through LTO, which cannot see that the linker's --wrap calls them.
 // NOLINTBEGIN(bugprone-reserved-identifier)
-extern "C" [[gnu::used]] int __wrap_clock_gettime(clockid_t /*clock*/, timespec* now) {
-  return ReadInstant(now);
+#if __TIMESIZE == 32
+// glibc's own time_t has 32 bits here: a 64-bit caller, as this file is, calls
+// __clock_gettime64, and clock_gettime is left to callers built with a 32-bit
+// time_t (libstdc++.a, parts of glibc), whose struct this file's timespec
+// would overrun. Such a caller stops the test instead.
+extern "C" [[gnu::used]] int __wrap_clock_gettime(clockid_t /*clock*/, void* /*now*/) {
+  std::fputs(
+      "quendal_kernel_clock: clock_gettime called with a 32-bit time_t; only "
+      "__clock_gettime64 is replaced\n",
+      stderr);
+  std::abort();
 }
 extern "C" [[gnu::used]] int __wrap___clock_gettime64(clockid_t /*clock*/, timespec* now) {
   return ReadInstant(now);
 }
+#else
+extern "C" [[gnu::used]] int __wrap_clock_gettime(clockid_t /*clock*/, timespec* now) {
+  return ReadInstant(now);
+}
+#endif
 // NOLINTEND(bugprone-reserved-identifier)
