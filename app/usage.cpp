@@ -3,7 +3,8 @@
 #include <cstdio>
 
 void PrintUsage() {
-  std::printf("\n                            Quendal v2.1\n\n");
+  // QUENDAL_VERSION is project()'s, defined by app/CMakeLists.txt.
+  std::printf("\n                            Quendal v" QUENDAL_VERSION "\n\n");
   std::printf("                    USAGE: quendal [/ARGUMENT]\n\n");
   std::printf("      /YMD: yyyy-mm-dd\n");
   std::printf("      /YDM: yyyy-dd-mm\n");

@@ -4,8 +4,9 @@
 QUENDAL is the real program; QUENDAL_FIXED_CLOCK is the same entry reading its
 clock from QUENDAL_TEST_CLOCK; QUENDAL_FAILING_STARTUP has a framework that
 does not start. QUENDAL_EMULATOR, when set, is the command that runs a foreign
-target's programs. Linux keeps the low 8 bits of an exit code, so the expected
-codes are compared that way.
+target's programs. QUENDAL_VERSION is project()'s version, which fills the
+golden usage screen's placeholder. Linux keeps the low 8 bits of an exit code,
+so the expected codes are compared that way.
 """
 import datetime
 import os
@@ -18,7 +19,8 @@ EMULATOR = shlex.split(os.environ.get("QUENDAL_EMULATOR", ""))
 PROGRAM = os.environ["QUENDAL"]
 FIXED_CLOCK = os.environ["QUENDAL_FIXED_CLOCK"]
 FAILING_STARTUP = os.environ["QUENDAL_FAILING_STARTUP"]
-USAGE = (pathlib.Path(__file__).parent.parent / "golden" / "usage.txt").read_bytes()
+USAGE = (pathlib.Path(__file__).parent.parent / "golden" / "usage.txt").read_bytes().replace(
+    b"@PROJECT_VERSION@", os.environ["QUENDAL_VERSION"].encode())
 RANGE = b"Value must be 0 ~ 2932896\n"
 
 

@@ -20,7 +20,8 @@ PROGRAM = pathlib.Path(os.environ["QUENDAL_EXE"])
 FIXED_CLOCK = pathlib.Path(os.environ.get("QUENDAL_FIXED_CLOCK_EXE", "unset"))  # all only
 FAILING_STARTUP = pathlib.Path(os.environ["QUENDAL_FAILING_STARTUP_EXE"])
 HERE = pathlib.Path(__file__).parent
-USAGE = (HERE.parent / "golden" / "usage.txt").read_bytes().replace(b"\n", b"\r\n")
+USAGE = (HERE.parent / "golden" / "usage.txt").read_bytes().replace(
+    b"@PROJECT_VERSION@", os.environ["QUENDAL_VERSION"].encode()).replace(b"\n", b"\r\n")
 RANGE = b"Value must be 0 ~ 2932896\r\n"
 STARTUP_MESSAGE = "심각한 오류: MFC를 초기화하지 못했습니다.\r\n".encode()
 ENV = {**os.environ, "TZ": "UTC"}
