@@ -5,8 +5,13 @@
 set(quendal_debian ${PROJECT_BINARY_DIR}/debian)
 file(MAKE_DIRECTORY ${quendal_debian})
 
-# The licence's terms, after its copyright line, as one indented field.
+# The licence's copyright line, the year and the holder; then its terms,
+# after that line, as one indented field.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE quendal_licence)
+if(NOT quendal_licence MATCHES "Copyright \\(c\\) ([^\n]*)\n")
+  message(FATAL_ERROR "LICENSE has no line \"Copyright (c) YEAR HOLDER\"")
+endif()
+set(QUENDAL_COPYRIGHT "${CMAKE_MATCH_1}")
 string(REGEX REPLACE "^.*Copyright \\(c\\) [^\n]*\n" "" QUENDAL_LICENCE_TERMS "${quendal_licence}")
 string(STRIP "${QUENDAL_LICENCE_TERMS}" QUENDAL_LICENCE_TERMS)
 string(REPLACE "\n\n" "\n.\n" QUENDAL_LICENCE_TERMS "${QUENDAL_LICENCE_TERMS}")

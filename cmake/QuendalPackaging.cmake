@@ -2,29 +2,33 @@
 # zips the Windows program and gathers them all.
 set(QUENDAL_MAINTAINER "maintainers@quendal.invalid" CACHE STRING
   "The project's role address, the .deb's Maintainer and the changelog's sign-off")
+# Who publishes the packages: the installer's Manufacturer, the .deb's vendor.
+set(QUENDAL_VENDOR "The Quendal developers")
 
 if(WIN32)
-  # The 32-bit product's installer, made afresh at every build so that it
-  # takes the current commit's time; the installer test runs this very file.
+  # The 32-bit product's installer, made afresh whenever it is asked for by
+  # name (scripts/package does): it takes a time, the builder's or the
+  # commit's, which a plain build of a tree without a commit must not need.
   find_program(QUENDAL_WIXL wixl)
   find_program(QUENDAL_MSIBUILD msibuild)
   find_program(QUENDAL_FAKETIME faketime)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86" AND QUENDAL_WIXL AND QUENDAL_MSIBUILD AND QUENDAL_FAKETIME)
     set(QUENDAL_MSI ${PROJECT_BINARY_DIR}/quendal-${PROJECT_VERSION}-windows-x86.msi)
-    add_custom_target(quendal_msi ALL
+    add_custom_target(quendal_msi
       COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-msi ${QUENDAL_MSI} ${PROJECT_VERSION}
-        $<TARGET_FILE:quendal> ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        "${QUENDAL_VENDOR}" $<TARGET_FILE:quendal> ${PROJECT_SOURCE_DIR}/README.md
+        ${PROJECT_SOURCE_DIR}/LICENSE
       BYPRODUCTS ${QUENDAL_MSI} VERBATIM)
     add_dependencies(quendal_msi quendal)
   elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86")
-    message(STATUS "wixl, msibuild or faketime is not installed: no installer, and its test will report itself skipped")
+    message(STATUS "wixl, msibuild or faketime is not installed: no installer, and its tests will report themselves skipped")
   endif()
   return()
 endif()
 
 set(CPACK_PACKAGE_NAME quendal)
-set(CPACK_PACKAGE_VENDOR "The Quendal developers")
-set(CPACK_PACKAGE_CONTACT "Quendal developers <${QUENDAL_MAINTAINER}>")
+set(CPACK_PACKAGE_VENDOR "${QUENDAL_VENDOR}")
+set(CPACK_PACKAGE_CONTACT "${QUENDAL_VENDOR} <${QUENDAL_MAINTAINER}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Today's date and day counts for command scripts")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 
