@@ -17,6 +17,7 @@ fakeroot the check reports itself skipped (77)."""
 import gzip
 import os
 import pathlib
+import re
 import shutil
 import struct
 import subprocess
@@ -124,6 +125,30 @@ def check_installer():
         return sorted(files)
 
 
+def check_buildinfo():
+    """The record names the build machine and the package of every kind of
+    file whose bytes reach a package: each target's C library, C++ library and
+    kernel headers, the compilers' arithmetic libraries, the archive writers."""
+    text = (packages / "BUILDINFO").read_text()
+    fields = dict(line.split(": ", 1) for line in text.splitlines() if ": " in line[:30]
+                  and not line.startswith(" "))
+    if fields.get("Build-Architecture") != HOST:
+        problems.append(f"BUILDINFO: Build-Architecture {fields.get('Build-Architecture')}")
+    depends = [line.split()[0] for line in text.split("Installed-Build-Depends:\n", 1)[-1]
+               .splitlines() if line.startswith(" ")]
+    wanted = [rf"libc6-dev:{HOST}", rf"libstdc\+\+-\d+-dev:{HOST}", rf"linux-libc-dev:{HOST}",
+              r"libmpfr\d+:.*", r"libgmp\d+:.*", r"libmpc\d+:.*", r"libisl\d+:.*",
+              r"libpython3\.\d+-minimal:.*", r"libfaketime:.*", "wixl", "msitools",
+              "mingw-w64-i686-dev", "cmake", "ninja-build", "dpkg", "gzip"]
+    for arch in TARGETS:
+        if arch != HOST:
+            wanted += [rf"libc6-dev-{arch}-cross", rf"libstdc\+\+-\d+-dev-{arch}-cross",
+                       rf"linux-libc-dev-{arch}-cross"]
+    for pattern in wanted:
+        if not any(re.fullmatch(pattern, name) for name in depends):
+            problems.append(f"BUILDINFO names no package {pattern}")
+
+
 sums = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=packages, capture_output=True,
                       text=True)
 released = sorted(p.name for p in packages.iterdir() if p.name != "SHA256SUMS")
@@ -144,6 +169,7 @@ for arch, deb in debs:
         check_install_and_purge(deb, arch)
     print(f"{deb.name}: {fields.get('Package')} {fields.get('Version')} {arch}, "
           f"Depends: {fields.get('Depends') or 'none'}, installs and purges cleanly")
+check_buildinfo()
 names = check_archive()
 print(f"{archive.name}: {', '.join(names)}")
 print(f"{installer.name}: {', '.join(check_installer())}")

@@ -2,12 +2,14 @@
 """scripts/source-date-epoch in each kind of tree that a builder may hold:
 SOURCE_DATE_EPOCH wins; else the tree's own commit time, also in a git
 worktree and a submodule, whose .git is a file; a tree without git, also one
-unpacked inside another repository, fails with the script's own message and
-prints no time."""
+unpacked inside another repository or run by a caller whose GIT_DIR names
+one, fails with the script's own message and prints no time; so does a time
+that a .zip cannot store."""
 import os
 import pathlib
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -67,13 +69,25 @@ class SourceDateEpoch(unittest.TestCase):
                 self.assertEqual((1, ""), (code, out))
                 self.assertIn("source-date-epoch: SOURCE_DATE_EPOCH is not set", err)
 
-    def test_the_builder_s_time_wins_and_must_be_whole_seconds(self):
-        main = repository(self.work / "main")
-        self.assertEqual((0, "1234"), self.run_in(main, SOURCE_DATE_EPOCH="1234")[:2])
-        code, out, err = self.run_in(main, SOURCE_DATE_EPOCH="12.5")
+    def test_a_caller_s_git_never_lends_its_commit(self):
+        outer = repository(self.work / "outer", time=OUTER_TIME)
+        code, out, _ = self.run_in(tree(self.work / "plain"), GIT_DIR=str(outer / ".git"))
         self.assertEqual((1, ""), (code, out))
-        self.assertIn("not a whole number", err)
+
+    def test_the_builder_s_time_wins_within_what_archives_store(self):
+        main = repository(self.work / "main")
+        self.assertEqual((0, "315532800"), self.run_in(main, SOURCE_DATE_EPOCH="315532800")[:2])
+        self.assertEqual((0, "4354819198"), self.run_in(main, SOURCE_DATE_EPOCH="4354819198")[:2])
+        for epoch, message in [("12.5", "not a whole number"), ("0", "not between 1980 and 2107"),
+                               ("4354819199", "not between"), ("9" * 20, "not between")]:
+            with self.subTest(epoch):
+                code, out, err = self.run_in(main, SOURCE_DATE_EPOCH=epoch)
+                self.assertEqual((1, ""), (code, out))
+                self.assertIn(message, err)
 
 
 if __name__ == "__main__":
+    if not shutil.which("git"):
+        print("skipped: git is not installed")
+        sys.exit(77)
     unittest.main()
