@@ -5,15 +5,8 @@
 set(quendal_debian ${PROJECT_BINARY_DIR}/debian)
 file(MAKE_DIRECTORY ${quendal_debian})
 
-# The licence's copyright line, the year and the holder; then its terms,
-# after that line, as one indented field.
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE quendal_licence)
-if(NOT quendal_licence MATCHES "Copyright \\(c\\) ([^\n]*)\n")
-  message(FATAL_ERROR "LICENSE has no line \"Copyright (c) YEAR HOLDER\"")
-endif()
-set(QUENDAL_COPYRIGHT "${CMAKE_MATCH_1}")
-string(REGEX REPLACE "^.*Copyright \\(c\\) [^\n]*\n" "" QUENDAL_LICENCE_TERMS "${quendal_licence}")
-string(STRIP "${QUENDAL_LICENCE_TERMS}" QUENDAL_LICENCE_TERMS)
+# The licence's terms (cmake/QuendalIdentity.cmake reads them) as one
+# indented field.
 string(REPLACE "\n\n" "\n.\n" QUENDAL_LICENCE_TERMS "${QUENDAL_LICENCE_TERMS}")
 string(REPLACE "\n" "\n " QUENDAL_LICENCE_TERMS "${QUENDAL_LICENCE_TERMS}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${quendal_debian}/copyright @ONLY)

@@ -2,8 +2,6 @@
 # zips the Windows program and gathers them all.
 set(QUENDAL_MAINTAINER "maintainers@quendal.invalid" CACHE STRING
   "The project's role address, the .deb's Maintainer and the changelog's sign-off")
-# Who publishes the packages: the installer's Manufacturer, the .deb's vendor.
-set(QUENDAL_VENDOR "The Quendal developers")
 
 if(WIN32)
   # The 32-bit product's installer, made afresh whenever it is asked for by

@@ -1,0 +1,14 @@
+# Who publishes the program and who holds its copyright, set once for the
+# installer, the .deb and the Windows program's version resource.
+set(QUENDAL_VENDOR "The Quendal developers")
+set(QUENDAL_PRODUCT_NAME "Quendal")
+
+# The licence's copyright line, the year and the holder; then its terms,
+# after that line.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE quendal_licence)
+if(NOT quendal_licence MATCHES "Copyright \\(c\\) ([^\n]*)\n")
+  message(FATAL_ERROR "LICENSE has no line \"Copyright (c) YEAR HOLDER\"")
+endif()
+set(QUENDAL_COPYRIGHT "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "^.*Copyright \\(c\\) [^\n]*\n" "" QUENDAL_LICENCE_TERMS "${quendal_licence}")
+string(STRIP "${QUENDAL_LICENCE_TERMS}" QUENDAL_LICENCE_TERMS)
