@@ -15,8 +15,10 @@ numbers += [0] * (4 - len(numbers))
 expected_strings["FileVersion"] = expected_strings["ProductVersion"] = ".".join(
     map(str, numbers))
 
-rc = subprocess.run([windres, "-i", exe, "-O", "rc"], capture_output=True, text=True,
-                    check=True).stdout
+read = subprocess.run([windres, "-i", exe, "-O", "rc"], capture_output=True, text=True)
+if read.returncode != 0:
+    sys.exit(f"{exe}: windres reads no resources: {read.stderr.strip()}")
+rc = read.stdout
 resources = re.findall(r"^\S+ VERSIONINFO$(.*?)^END$", rc, re.M | re.S)
 if len(resources) != 1:
     sys.exit(f"{exe}: {len(resources)} version resources, not one")
