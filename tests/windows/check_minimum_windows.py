@@ -16,10 +16,10 @@ NAMES = {WINDOWS_2000: "Windows 2000", WINDOWS_XP: "Windows XP",
          WINDOWS_XP_X64: "Windows XP x64", WINDOWS_VISTA: "Windows Vista"}
 OLDEST_FOR_FORMAT = {"pe32": WINDOWS_2000, "pe32+": WINDOWS_XP_X64}
 
-# The minimum supported client in each function's reference page. Two kinds
-# of import have none there: __C_specific_handler, which every 64-bit Windows
-# exports for the 64-bit exception tables, and the C runtime, whose pages name
-# no Windows version: msvcrt.dll is a system file that Windows 2000 already
+# The minimum supported client in each function's reference page. Some
+# imports have none there: __C_specific_handler and RtlUnwindEx, which every
+# 64-bit Windows exports for its exception tables, and the C runtime's, whose
+# pages name no Windows version: msvcrt.dll is a system file that Windows 2000 already
 # carries with these, and every 64-bit Windows with its 64-bit ones.
 KERNEL32 = {
     "AddVectoredExceptionHandler": WINDOWS_XP,
@@ -62,7 +62,7 @@ KERNEL32 = {
     "ResumeThread": WINDOWS_XP,
     "RtlCaptureContext": WINDOWS_XP,
     "RtlLookupFunctionEntry": WINDOWS_XP,
-    "RtlUnwindEx": WINDOWS_XP,
+    "RtlUnwindEx": WINDOWS_XP_X64,
     "RtlVirtualUnwind": WINDOWS_XP,
     "SetEvent": WINDOWS_XP,
     "SetLastError": WINDOWS_XP,
