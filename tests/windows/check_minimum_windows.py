@@ -19,8 +19,9 @@ OLDEST_FOR_FORMAT = {"pe32": WINDOWS_2000, "pe32+": WINDOWS_XP_X64}
 # The minimum supported client in each function's reference page. Some
 # imports have none there: __C_specific_handler and RtlUnwindEx, which every
 # 64-bit Windows exports for its exception tables, and the C runtime's, whose
-# pages name no Windows version: msvcrt.dll is a system file that Windows 2000 already
-# carries with these, and every 64-bit Windows with its 64-bit ones.
+# pages name no Windows version: msvcrt.dll is a system file that Windows
+# 2000 already carries with these, and every 64-bit Windows with its 64-bit
+# ones.
 KERNEL32 = {
     "AddVectoredExceptionHandler": WINDOWS_XP,
     "CloseHandle": WINDOWS_2000,
