@@ -8,6 +8,14 @@ import re
 import subprocess
 import sys
 
+
+def rc_text(literal):
+    """The text of a string as windres writes it: "" for a quote, and
+    backslash escapes, octal for a character beyond ASCII."""
+    return re.sub(r'""|\\([0-7]{1,6}|.)', lambda m: '"' if m.group(0) == '""' else
+                  chr(int(m.group(1), 8)) if m.group(1).isdigit() else m.group(1), literal)
+
+
 windres, exe, version = sys.argv[1:4]
 expected_strings = dict(pair.split("=", 1) for pair in sys.argv[4:])
 numbers = [int(part) for part in version.split(".")]
@@ -40,8 +48,9 @@ if translation:
 if blocks != [translation]:
     problems.append(f"string tables {blocks} for translation {translation}")
 
-strings = {name: value.replace('""', '"') for name, value in
-           re.findall(r'^\s*VALUE "(\w+)", "((?:[^"]|"")*)"$', resource, re.M)}
+
+strings = {name: rc_text(value) for name, value in
+           re.findall(r'^\s*VALUE "(\w+)", L?"((?:[^"\\]|""|\\.)*)"$', resource, re.M)}
 for name in sorted(set(strings) | set(expected_strings)):
     if strings.get(name) != expected_strings.get(name):
         problems.append(f"{name} is {strings.get(name)!r}, not {expected_strings.get(name)!r}")
