@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
 """Checks the built packages: check_packages.py PACKAGES_DIR (as scripts/package
 leaves it: a .deb for the build machine and for each target of
-cmake/linux-targets.txt, the .zip, the .msi, BUILDINFO and SHA256SUMS).
+cmake/linux-targets.txt, the .zip, the two .msi, BUILDINFO and SHA256SUMS).
 
 SHA256SUMS must check, and list every other file there. Each .deb is
 installed with dpkg into a scratch root with an admin directory of its own
 (that knows the package's architecture), its program run (through the
 target's emulator) and its manual page found; then it is purged, and nothing
 of it may be left. The .zip must hold the 32-bit Windows program, the README
-and the licence, and the .msi the very same files. Every program must be the
-very file that the tests ran, in build/release, build/linux-<arch> and
-build/windows-x86.
+and the licence, and the machine-wide and the per-user .msi the very same
+files. Every program must be the very file that the tests ran, in
+build/release, build/linux-<arch> and build/windows-x86.
 
 dpkg --root needs root: another user runs it under fakeroot, and without
 fakeroot the check reports itself skipped (77)."""
@@ -28,7 +28,8 @@ import zipfile
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 packages = pathlib.Path(sys.argv[1])
 [archive] = packages.glob("*.zip")
-[installer] = packages.glob("*.msi")
+# The machine-wide installer and the per-user one.
+installers = [archive.with_suffix(".msi"), archive.with_name(archive.stem + "-user.msi")]
 problems = []
 
 HOST = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
@@ -113,15 +114,18 @@ def check_archive():
         return names
 
 
-def check_installer():
-    """The installer's files, which must be the .zip's, byte for byte."""
+def check_installer(installer):
+    """An installer's files, which must be the .zip's, byte for byte."""
+    if not installer.is_file():
+        problems.append(f"there is no {installer.name}")
+        return []
     with tempfile.TemporaryDirectory() as folder, zipfile.ZipFile(archive) as zipped:
         subprocess.run(["msiextract", "-C", folder, str(installer)], check=True,
                        stdout=subprocess.DEVNULL)
         files = {p.name: p.read_bytes() for p in pathlib.Path(folder).rglob("*") if p.is_file()}
         zipped_files = {pathlib.PurePath(n).name: zipped.read(n) for n in zipped.namelist()}
         if files != zipped_files:
-            problems.append(f"the installer holds {sorted(files)}, not the .zip's files")
+            problems.append(f"{installer.name} holds {sorted(files)}, not the .zip's files")
         return sorted(files)
 
 
@@ -172,6 +176,7 @@ for arch, deb in debs:
 check_buildinfo()
 names = check_archive()
 print(f"{archive.name}: {', '.join(names)}")
-print(f"{installer.name}: {', '.join(check_installer())}")
+for installer in installers:
+    print(f"{installer.name}: {', '.join(check_installer(installer))}")
 if problems:
     sys.exit("; ".join(problems))
