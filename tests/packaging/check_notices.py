@@ -34,7 +34,8 @@ for part in parts:
     if match:
         sections[match.groups()] = part
 if sorted(sections) != sorted(expected):
-    problems.append(f"NOTICES has sections for {sorted(sections)}, the link took {sorted(expected)}")
+    problems.append(f"NOTICES has sections for {sorted(sections)}, "
+                    f"the link took {sorted(expected)}")
 
 referred = set()
 for (source, version), packages in sorted(expected.items()):
