@@ -71,4 +71,9 @@ if(NOT QUENDAL_STATIC)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 
+# The static libraries' sources, which cpack cannot name itself.
+set(CPACK_QUENDAL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_QUENDAL_BUILT_USING ${QUENDAL_BUILT_USING})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/QuendalBuiltUsing.cmake)
+
 include(CPack)
