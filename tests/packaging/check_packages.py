@@ -136,8 +136,10 @@ def check_installer(installer):
                        stdout=subprocess.DEVNULL)
         files = {p.name: p.read_bytes() for p in pathlib.Path(folder).rglob("*") if p.is_file()}
         zipped_files = {pathlib.PurePath(n).name: zipped.read(n) for n in zipped.namelist()}
-        if files != zipped_files:
-            problems.append(f"{installer.name} holds {sorted(files)}, not the .zip's files")
+        differing = sorted(name for name in files.keys() | zipped_files.keys()
+                           if files.get(name) != zipped_files.get(name))
+        if differing:
+            problems.append(f"{installer.name} and the .zip differ in {', '.join(differing)}")
         return sorted(files)
 
 

@@ -106,6 +106,12 @@ def set_path(key, entries):
     assert result.returncode == 0 or not entries, f"reg: {result}"
 
 
+def show_paths(step):
+    """Both PATHs, for the log."""
+    print(f"\n{step}: user's PATH {path_entries(USER_KEY)}, system PATH {path_entries(SYSTEM_KEY)}",
+          flush=True)
+
+
 def installed_products():
     """(name, version, publisher) of each product in Add/Remove Programs named Quendal;
     Wine lists per-user products there too."""
@@ -159,6 +165,7 @@ class Installer(unittest.TestCase):
         set_path(cls.changed_key, cls.path)
         cls.other_path = path_entries(cls.unchanged_key)
         cls.addClassCleanup(cls.uninstall_all)
+        show_paths("before the install")
 
     @classmethod
     def uninstall_all(cls):
@@ -167,6 +174,7 @@ class Installer(unittest.TestCase):
             wine("msiexec", "/x", windows_path(msi), "/qn")
 
     def assertInstalled(self, version, readme):
+        show_paths(f"{version} installed")
         self.assertEqual([(self.name, version, MANUFACTURER)], installed_products())
         self.assertEqual(self.path + [self.install_folder], path_entries(self.changed_key))
         self.assertEqual(self.other_path, path_entries(self.unchanged_key))
@@ -209,6 +217,7 @@ class Installer(unittest.TestCase):
 
     def test_4_uninstall_leaves_nothing(self):
         msiexec("/x", windows_path(self.newer))
+        show_paths("after the uninstall")
         self.assertEqual([], installed_products())
         self.assertEqual(self.path, path_entries(self.changed_key))
         self.assertEqual(self.other_path, path_entries(self.unchanged_key))
