@@ -20,13 +20,16 @@ function(quendal_gzip source output)
 endfunction()
 quendal_gzip(${PROJECT_SOURCE_DIR}/app/quendal.1 ${quendal_debian}/quendal.1.gz)
 quendal_gzip(${quendal_debian}/changelog ${quendal_debian}/changelog.gz)
+# Policy asks for documents over 4 kB to be compressed.
+quendal_gzip(${QUENDAL_NOTICES} ${quendal_debian}/NOTICES.gz)
 add_custom_target(quendal_debian_files ALL
-  DEPENDS ${quendal_debian}/quendal.1.gz ${quendal_debian}/changelog.gz)
+  DEPENDS ${quendal_debian}/quendal.1.gz ${quendal_debian}/changelog.gz
+    ${quendal_debian}/NOTICES.gz ${QUENDAL_BUILT_USING})
 
 include(GNUInstallDirs)
 install(FILES ${quendal_debian}/quendal.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
   COMPONENT program)
-install(FILES ${quendal_debian}/copyright ${quendal_debian}/changelog.gz
+install(FILES ${quendal_debian}/copyright ${quendal_debian}/changelog.gz ${quendal_debian}/NOTICES.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quendal

@@ -11,13 +11,22 @@ if(WIN32)
   find_program(QUENDAL_MSIBUILD msibuild)
   find_program(QUENDAL_FAKETIME faketime)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86" AND QUENDAL_WIXL AND QUENDAL_MSIBUILD AND QUENDAL_FAKETIME)
+    # The machine-wide installer and the per-user one.
     set(QUENDAL_MSI ${PROJECT_BINARY_DIR}/quendal-${PROJECT_VERSION}-windows-x86.msi)
+    set(QUENDAL_USER_MSI ${PROJECT_BINARY_DIR}/quendal-${PROJECT_VERSION}-windows-x86-user.msi)
+    set(quendal_msi_files "${QUENDAL_VENDOR}" $<TARGET_FILE:quendal>
+      ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/NOTICES)
     add_custom_target(quendal_msi
       COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-msi ${QUENDAL_MSI} ${PROJECT_VERSION}
-        "${QUENDAL_VENDOR}" $<TARGET_FILE:quendal> ${PROJECT_SOURCE_DIR}/README.md
-        ${PROJECT_SOURCE_DIR}/LICENSE
-      BYPRODUCTS ${QUENDAL_MSI} VERBATIM)
+        ${quendal_msi_files}
+      COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-msi --per-user ${QUENDAL_USER_MSI}
+        ${PROJECT_VERSION} ${quendal_msi_files}
+      BYPRODUCTS ${QUENDAL_MSI} ${QUENDAL_USER_MSI} VERBATIM)
     add_dependencies(quendal_msi quendal)
+    # The notices are made by a target of their own, which may be defined
+    # after this file.
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL
+      cmake_language EVAL CODE "if(TARGET quendal_notices)\n  add_dependencies(quendal_msi quendal_notices)\nendif()")
   elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86")
     message(STATUS "wixl, msibuild or faketime is not installed: no installer, and its tests will report themselves skipped")
   endif()
@@ -59,5 +68,10 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 if(NOT QUENDAL_STATIC)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+
+# The static libraries' sources, which cpack cannot name itself.
+set(CPACK_QUENDAL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_QUENDAL_BUILT_USING ${QUENDAL_BUILT_USING})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/QuendalBuiltUsing.cmake)
 
 include(CPack)

@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Checks the built packages: check_packages.py PACKAGES_DIR (as scripts/package
 leaves it: a .deb for the build machine and for each target of
-cmake/linux-targets.txt, the .zip, the .msi, BUILDINFO and SHA256SUMS).
+cmake/linux-targets.txt, the .zip, the two .msi, BUILDINFO and SHA256SUMS).
 
 SHA256SUMS must check, and list every other file there. Each .deb is
 installed with dpkg into a scratch root with an admin directory of its own
 (that knows the package's architecture), its program run (through the
-target's emulator) and its manual page found; then it is purged, and nothing
-of it may be left. The .zip must hold the 32-bit Windows program, the README
-and the licence, and the .msi the very same files. Every program must be the
-very file that the tests ran, in build/release, build/linux-<arch> and
+target's emulator), its manual page and its notices found, and its
+Built-Using must name the sources that dpkg gives for what its link map shows;
+then it is purged, and nothing of it may be left. The .zip must hold the
+32-bit Windows program, the README, the licence and the notices, and the
+machine-wide and the per-user .msi the very same files. Every program must be
+the very file that the tests ran, in build/release, build/linux-<arch> and
 build/windows-x86.
 
 dpkg --root needs root: another user runs it under fakeroot, and without
@@ -25,10 +27,13 @@ import sys
 import tempfile
 import zipfile
 
+import linked_sources
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 packages = pathlib.Path(sys.argv[1])
 [archive] = packages.glob("*.zip")
-[installer] = packages.glob("*.msi")
+# The machine-wide installer and the per-user one.
+installers = [archive.with_suffix(".msi"), archive.with_name(archive.stem + "-user.msi")]
 problems = []
 
 HOST = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
@@ -86,6 +91,12 @@ def check_install_and_purge(deb, arch):
         elif gzip.decompress(pathlib.Path(root + pages[0]).read_bytes()) != \
                 (ROOT / "app/quendal.1").read_bytes():
             problems.append(f"{deb.name}: the installed manual page differs")
+        notices = pathlib.Path(root, "usr/share/doc/quendal/NOTICES.gz")
+        if not notices.is_file():
+            problems.append(f"{deb.name}: installs no /usr/share/doc/quendal/NOTICES.gz")
+        elif gzip.decompress(notices.read_bytes()) != \
+                (ROOT / "build" / build / "NOTICES").read_bytes():
+            problems.append(f"{deb.name}: the installed NOTICES are not the build's")
         dpkg(root, "--purge", "quendal")
         left = [str(p.relative_to(root)) for p in pathlib.Path(root).rglob("*")
                 if not p.is_relative_to(admin) and p not in admin.parents]
@@ -97,7 +108,8 @@ def check_archive():
     with zipfile.ZipFile(archive) as zipped:
         names = sorted(zipped.namelist())
         top = names[0].split("/")[0] if names else ""
-        if names != [f"{top}/LICENSE", f"{top}/README.md", f"{top}/quendal.exe"]:
+        if names != [f"{top}/LICENSE", f"{top}/NOTICES", f"{top}/README.md",
+                     f"{top}/quendal.exe"]:
             problems.append(f"the archive holds {names}")
             return names
         exe = zipped.read(f"{top}/quendal.exe")
@@ -107,21 +119,27 @@ def check_archive():
         if exe[:2] != b"MZ" or exe[pe:pe + 4] != b"PE\0\0" or \
                 struct.unpack_from("<H", exe, pe + 4)[0] != 0x14C:
             problems.append("quendal.exe is not a 32-bit x86 Windows program")
-        for name in ["README.md", "LICENSE"]:
-            if zipped.read(f"{top}/{name}") != (ROOT / name).read_bytes():
+        for name, path in [("README.md", ROOT / "README.md"), ("LICENSE", ROOT / "LICENSE"),
+                           ("NOTICES", ROOT / "build/windows-x86/NOTICES")]:
+            if zipped.read(f"{top}/{name}") != path.read_bytes():
                 problems.append(f"the archive's {name} differs")
         return names
 
 
-def check_installer():
-    """The installer's files, which must be the .zip's, byte for byte."""
+def check_installer(installer):
+    """An installer's files, which must be the .zip's, byte for byte."""
+    if not installer.is_file():
+        problems.append(f"there is no {installer.name}")
+        return []
     with tempfile.TemporaryDirectory() as folder, zipfile.ZipFile(archive) as zipped:
         subprocess.run(["msiextract", "-C", folder, str(installer)], check=True,
                        stdout=subprocess.DEVNULL)
         files = {p.name: p.read_bytes() for p in pathlib.Path(folder).rglob("*") if p.is_file()}
         zipped_files = {pathlib.PurePath(n).name: zipped.read(n) for n in zipped.namelist()}
-        if files != zipped_files:
-            problems.append(f"the installer holds {sorted(files)}, not the .zip's files")
+        differing = sorted(name for name in files.keys() | zipped_files.keys()
+                           if files.get(name) != zipped_files.get(name))
+        if differing:
+            problems.append(f"{installer.name} and the .zip differ in {', '.join(differing)}")
         return sorted(files)
 
 
@@ -166,12 +184,19 @@ for arch, deb in debs:
     if fields.get("Depends"):
         problems.append(f"{deb.name}: a static program depends on {fields['Depends']}")
     if arch in TARGETS:
+        want = linked_sources.built_using(ROOT / "build" / TARGETS[arch][0] / "quendal.map")
+        if fields.get("Built-Using") != want:
+            problems.append(f"{deb.name}: Built-Using is {fields.get('Built-Using')!r}, "
+                            f"dpkg says {want!r} for what the link took")
+    if arch in TARGETS:
         check_install_and_purge(deb, arch)
     print(f"{deb.name}: {fields.get('Package')} {fields.get('Version')} {arch}, "
-          f"Depends: {fields.get('Depends') or 'none'}, installs and purges cleanly")
+          f"Depends: {fields.get('Depends') or 'none'}, Built-Using: {fields.get('Built-Using')}, "
+          "installs and purges cleanly")
 check_buildinfo()
 names = check_archive()
 print(f"{archive.name}: {', '.join(names)}")
-print(f"{installer.name}: {', '.join(check_installer())}")
+for installer in installers:
+    print(f"{installer.name}: {', '.join(check_installer(installer))}")
 if problems:
     sys.exit("; ".join(problems))

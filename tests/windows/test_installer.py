@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
-"""The Windows installer under Wine's msiexec, in the build's own prefix:
-test_installer.py VERSION MANUFACTURER EXE PREFIX.
+"""An installer under Wine's msiexec, in the build's own prefix:
+test_installer.py machine|user VERSION MANUFACTURER EXE PREFIX.
 
-It makes two packages with scripts/make-msi: this version, and a higher,
+"machine" tests the machine-wide installer, "user" the per-user one. The test
+makes two packages with scripts/make-msi: this version, and a higher,
 test-only one whose README differs. It installs the first silently, and a new
 cmd.exe started in C:\\ (which holds no quendal.exe) must find the program on
 PATH; the higher version then replaces it (a major upgrade); the older
 package, tried over the newer one, must be refused and change nothing;
-uninstalling removes it all. Before the install the system PATH gets a marker
-entry of the test's own at its end; while Quendal is installed PATH must be
-exactly what it was followed by Quendal's folder, and after uninstalling
-exactly what it was. The marker goes when the test ends.
+uninstalling removes it all. Before the install the PATH that the installer
+changes (the system's, or the user's) gets a marker entry of the test's own
+at its end; while Quendal is installed that PATH must be exactly what it was
+followed by Quendal's folder, and after uninstalling exactly what it was. The
+other PATH must not change at all. The marker goes when the test ends. The
+per-user installer must also keep its registry value while installed and
+remove it with the rest, and stand beside a machine-wide install.
 
 Empty entries of PATH are left out of every comparison: Wine leaves an empty
 separator where an entry was removed, which Windows does not. Wine's cmd.exe
@@ -20,8 +24,8 @@ that earlier runs left in the prefix.
 Windows logs the text of a failed launch condition; Wine only shows it in a
 message box, which /qn suppresses. So for the refused downgrade the test finds
 in the /l*v log that the newer version was detected and the launch conditions
-failed, and in the package that its one launch condition is the downgrade
-check with the DowngradeErrorMessage text of the .wxs."""
+failed, and in the package that the downgrade check is one of its launch
+conditions, with the DowngradeErrorMessage text of the .wxs."""
 import datetime
 import os
 import pathlib
@@ -33,26 +37,37 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-VERSION, MANUFACTURER, EXE, PREFIX = sys.argv[1:5]
-ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
+import msi_package
+
+SCOPE, VERSION, MANUFACTURER, EXE, PREFIX = sys.argv[1:6]
+ROOT = msi_package.ROOT
 # msiexec, reg and cmd are 64-bit programs, quick even where 32-bit code is
 # emulated; only quendal.exe itself runs as 32-bit code.
 WINE = [str(ROOT / "scripts/wine-run"), "win64", PREFIX]
-# As Windows Installer writes [INSTALLDIR] into PATH: with a final backslash.
-FOLDER = "C:\\Program Files (x86)\\Quendal\\"
-UNIX_FOLDER = pathlib.Path(PREFIX, "drive_c", "Program Files (x86)", "Quendal")
-MARKER = "C:\\quendal-test-marker"
-ENVIRONMENT_KEY = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\Environment"
+SYSTEM_KEY = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\Environment"
+USER_KEY = "HKCU\\Environment"
 UNINSTALL_KEY = "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
-README = (ROOT / "README.md").read_bytes()
-DOWNGRADE_MESSAGE = ElementTree.parse(ROOT / "cmake/windows/quendal.wxs").find(
-    ".//{http://schemas.microsoft.com/wix/2006/wi}MajorUpgrade").get("DowngradeErrorMessage")
+# The per-user installer's KeyPath values.
+USER_VALUES_KEY = "HKCU\\Software\\Quendal"
+MARKER = "C:\\quendal-test-marker"
+WIX = "{http://schemas.microsoft.com/wix/2006/wi}"
 # What msiexec returns when an action fails, of which Wine passes the low 8 bits.
 ERROR_INSTALL_FAILURE = 1603
 
 
+def wxs_product(name):
+    return ElementTree.parse(ROOT / "cmake/windows" / name).find(f"{WIX}Product")
+
+
 def windows_path(path):
     return "Z:" + str(pathlib.Path(path).resolve()).replace("/", "\\")
+
+
+def unix_path(path):
+    """Where a path on Wine's drive C: is in the prefix."""
+    drive, _, rest = path.rstrip("\\").partition("\\")
+    assert drive.upper() == "C:", path
+    return pathlib.Path(PREFIX, "drive_c", *rest.split("\\"))
 
 
 def wine(*args):
@@ -65,79 +80,92 @@ def msiexec(*args):
     assert result.returncode == 0, f"msiexec {args}: {result}"
 
 
-def source_date_epoch():
-    found = subprocess.run([ROOT / "scripts/source-date-epoch"], capture_output=True, text=True)
-    # Where the tree has no commit any fixed time will do: these packages are
-    # never published.
-    return found.stdout.strip() if found.returncode == 0 else "1767225600"
+def registry_values(key):
+    """The values of a key by name, each as reg prints it; {} where the key is absent."""
+    out = wine("reg", "query", key).stdout.decode()
+    values = {}
+    for line in out.splitlines():
+        fields = line.split(None, 2)
+        if line.startswith(" ") and len(fields) >= 2:
+            values[fields[0]] = fields[2] if len(fields) == 3 else ""
+    return values
 
 
-def make_msi(msi, version, readme):
-    (msi.parent / "README.md").write_bytes(readme)
-    subprocess.run([ROOT / "scripts/make-msi", msi, version, MANUFACTURER, EXE,
-                    msi.parent / "README.md", ROOT / "LICENSE"],
-                   env={**os.environ, "SOURCE_DATE_EPOCH": source_date_epoch()}, check=True)
-    return msi
-
-
-def msi_table(msi, table):
-    """The rows of one table of a package, each a tuple of its fields."""
-    out = subprocess.run(["msiinfo", "export", msi, table], capture_output=True, text=True,
-                         check=True).stdout
-    return [tuple(line.split("\t")) for line in out.splitlines()[3:]]
-
-
-def system_path():
-    """The entries of the system PATH, empty ones left out."""
-    out = wine("reg", "query", ENVIRONMENT_KEY, "/v", "PATH").stdout.decode()
-    fields = [line.split(None, 2) for line in out.splitlines() if line.split()[:1] == ["PATH"]]
+def path_entries(key):
+    """The entries of the PATH under a key, empty ones left out."""
     # An uninstall that takes away every entry may leave the value empty, or none.
-    value = fields[0][2] if fields and len(fields[0]) == 3 else ""
-    return [entry for entry in value.split(";") if entry]
+    return [entry for entry in registry_values(key).get("PATH", "").split(";") if entry]
 
 
-def set_system_path(entries):
-    result = wine("reg", "add", ENVIRONMENT_KEY, "/v", "PATH", "/t", "REG_EXPAND_SZ", "/d",
-                  ";".join(entries), "/f")
-    assert result.returncode == 0, f"reg add: {result}"
+def set_path(key, entries):
+    if entries:
+        result = wine("reg", "add", key, "/v", "PATH", "/t", "REG_EXPAND_SZ", "/d",
+                      ";".join(entries), "/f")
+    else:
+        result = wine("reg", "delete", key, "/v", "PATH", "/f")
+    assert result.returncode == 0 or not entries, f"reg: {result}"
+
+
+def show_paths(step):
+    """Both PATHs, for the log."""
+    print(f"\n{step}: user's PATH {path_entries(USER_KEY)}, system PATH {path_entries(SYSTEM_KEY)}",
+          flush=True)
 
 
 def installed_products():
-    """(name, version, publisher) of each product in Add/Remove Programs named Quendal."""
+    """(name, version, publisher) of each product in Add/Remove Programs named Quendal;
+    Wine lists per-user products there too."""
     out = wine("reg", "query", UNINSTALL_KEY, "/s").stdout.decode()
     products, current = [], {}
     for line in out.splitlines() + ["HKEY_END"]:
         if line.startswith("HKEY_"):
-            if current.get("DisplayName") == "Quendal":
+            if current.get("DisplayName", "").startswith("Quendal"):
                 products.append((current["DisplayName"], current.get("DisplayVersion"),
                                  current.get("Publisher")))
             current = {}
         elif len(line.split(None, 2)) == 3:
             name, _, value = line.split(None, 2)
             current[name] = value
-    return products
+    return sorted(products)
 
 
 class Installer(unittest.TestCase):
+    """The steps that both installers take."""
+    per_user = False
+    wxs = "quendal.wxs"
+    changed_key, unchanged_key = SYSTEM_KEY, USER_KEY
+
+    @classmethod
+    def folder(cls):
+        """Quendal's folder, as Windows Installer writes [INSTALLDIR] into PATH:
+        with a final backslash."""
+        return "C:\\Program Files (x86)\\Quendal\\"
+
     @classmethod
     def setUpClass(cls):
         # Class cleanups run even when this fails part way, last added first.
         cls.work = pathlib.Path(tempfile.mkdtemp(prefix="quendal-installer-"))
         cls.addClassCleanup(shutil.rmtree, cls.work)
-        (cls.work / "older").mkdir()
-        (cls.work / "newer").mkdir()
-        cls.older = make_msi(cls.work / "older" / "quendal.msi", VERSION, README)
+        product = wxs_product(cls.wxs)
+        cls.name = product.get("Name")
+        cls.downgrade_message = product.find(f"{WIX}MajorUpgrade").get("DowngradeErrorMessage")
+        cls.older = msi_package.make_msi(cls.work / "older", VERSION, MANUFACTURER, EXE,
+                                         cls.per_user)
         cls.newer_version = VERSION + ".1"
-        cls.newer_readme = README + f"\ntest build {cls.newer_version}\n".encode()
-        cls.newer = make_msi(cls.work / "newer" / "quendal.msi", cls.newer_version,
-                             cls.newer_readme)
+        cls.newer_readme = msi_package.README + f"\ntest build {cls.newer_version}\n".encode()
+        cls.newer = msi_package.make_msi(cls.work / "newer", cls.newer_version, MANUFACTURER,
+                                         EXE, cls.per_user, cls.newer_readme)
+        cls.install_folder = cls.folder()
+        cls.unix_folder = unix_path(cls.install_folder)
 
         # A run that was stopped before its cleanups may have left the marker.
-        entries = [entry for entry in system_path() if entry != MARKER]
-        cls.addClassCleanup(set_system_path, entries)
+        entries = [entry for entry in path_entries(cls.changed_key) if entry != MARKER]
+        cls.addClassCleanup(set_path, cls.changed_key, entries)
         cls.path = entries + [MARKER]
-        set_system_path(cls.path)
+        set_path(cls.changed_key, cls.path)
+        cls.other_path = path_entries(cls.unchanged_key)
         cls.addClassCleanup(cls.uninstall_all)
+        show_paths("before the install")
 
     @classmethod
     def uninstall_all(cls):
@@ -145,11 +173,18 @@ class Installer(unittest.TestCase):
         for msi in [cls.newer, cls.older]:
             wine("msiexec", "/x", windows_path(msi), "/qn")
 
+    def assertInstalled(self, version, readme):
+        show_paths(f"{version} installed")
+        self.assertEqual([(self.name, version, MANUFACTURER)], installed_products())
+        self.assertEqual(self.path + [self.install_folder], path_entries(self.changed_key))
+        self.assertEqual(self.other_path, path_entries(self.unchanged_key))
+        for name, content in [("quendal.exe", pathlib.Path(EXE).read_bytes()),
+                              ("README.md", readme), ("NOTICES", msi_package.NOTICES)]:
+            self.assertEqual(content, (self.unix_folder / name).read_bytes(), name)
+
     def test_1_install_puts_the_program_on_path(self):
         msiexec("/i", windows_path(self.older))
-        self.assertEqual([("Quendal", VERSION, MANUFACTURER)], installed_products())
-        self.assertEqual(self.path + [FOLDER], system_path())
-        self.assertEqual(pathlib.Path(EXE).read_bytes(), (UNIX_FOLDER / "quendal.exe").read_bytes())
+        self.assertInstalled(VERSION, msi_package.README)
         # cmd.exe looks in its current folder before PATH: C:\ holds no program.
         self.assertFalse(pathlib.Path(PREFIX, "drive_c", "quendal.exe").exists())
         script = self.work / "from-path.cmd"
@@ -164,34 +199,74 @@ class Installer(unittest.TestCase):
 
     def test_2_newer_version_replaces_the_older(self):
         msiexec("/i", windows_path(self.newer))
-        self.assertEqual([("Quendal", self.newer_version, MANUFACTURER)], installed_products())
-        self.assertEqual(self.path + [FOLDER], system_path())
-        self.assertEqual(self.newer_readme, (UNIX_FOLDER / "README.md").read_bytes())
-        self.assertEqual(pathlib.Path(EXE).read_bytes(), (UNIX_FOLDER / "quendal.exe").read_bytes())
+        self.assertInstalled(self.newer_version, self.newer_readme)
 
     def test_3_older_version_is_refused(self):
         log = self.work / "downgrade.log"
         result = wine("msiexec", "/i", windows_path(self.older), "/qn", "/l*v", windows_path(log))
         self.assertEqual(ERROR_INSTALL_FAILURE & 0xFF, result.returncode, result)
         text = log.read_text(errors="replace")
-        [newer_code] = [value for name, value in msi_table(self.newer, "Property")
-                        if name == "ProductCode"]
+        newer_code = msi_package.properties(self.newer)["ProductCode"]
         self.assertIn(newer_code, re.findall(r"WIX_DOWNGRADE_DETECTED = (\S+)", text))
         results = re.findall(r"LaunchConditions\. Return value (\d+)\.", text)
         # Windows and Wine alike log 1 for an action that succeeded.
         self.assertTrue(results and "1" not in results, f"LaunchConditions returned {results}")
-        self.assertEqual([("NOT WIX_DOWNGRADE_DETECTED", DOWNGRADE_MESSAGE)],
-                         msi_table(self.older, "LaunchCondition"))
-        self.assertEqual([("Quendal", self.newer_version, MANUFACTURER)], installed_products())
-        self.assertEqual(self.path + [FOLDER], system_path())
-        self.assertEqual(self.newer_readme, (UNIX_FOLDER / "README.md").read_bytes())
+        self.assertIn(("NOT WIX_DOWNGRADE_DETECTED", self.downgrade_message),
+                      msi_package.rows(self.older, "LaunchCondition"))
+        self.assertInstalled(self.newer_version, self.newer_readme)
 
     def test_4_uninstall_leaves_nothing(self):
         msiexec("/x", windows_path(self.newer))
+        show_paths("after the uninstall")
         self.assertEqual([], installed_products())
-        self.assertEqual(self.path, system_path())
-        self.assertFalse(UNIX_FOLDER.exists())
+        self.assertEqual(self.path, path_entries(self.changed_key))
+        self.assertEqual(self.other_path, path_entries(self.unchanged_key))
+        self.assertFalse(self.unix_folder.exists())
+
+
+class UserInstaller(Installer):
+    """The per-user installer: the user's PATH, a registry value of its own."""
+    per_user = True
+    wxs = "quendal-user.wxs"
+    changed_key, unchanged_key = USER_KEY, SYSTEM_KEY
+
+    @classmethod
+    def folder(cls):
+        local = wine("cmd", "/c", "echo %LOCALAPPDATA%").stdout.decode().strip()
+        return f"{local}\\Programs\\Quendal\\"
+
+    def assertInstalled(self, version, readme):
+        super().assertInstalled(version, readme)
+        self.assertEqual(self.install_folder,
+                         registry_values(USER_VALUES_KEY).get("InstallLocation"))
+
+    def test_4_uninstall_leaves_nothing(self):
+        super().test_4_uninstall_leaves_nothing()
+        self.assertEqual({}, registry_values(USER_VALUES_KEY))
+        # Other per-user programs share Programs: it may stay, but not empty.
+        programs = self.unix_folder.parent
+        self.assertFalse(programs.exists() and not any(programs.iterdir()), programs)
+
+    def test_5_stands_beside_a_machine_wide_install(self):
+        machine = msi_package.make_msi(self.work / "machine", VERSION, MANUFACTURER, EXE)
+        self.addCleanup(wine, "msiexec", "/x", windows_path(machine), "/qn")
+        msiexec("/i", windows_path(self.older))
+        msiexec("/i", windows_path(machine))
+        machine_name = wxs_product(Installer.wxs).get("Name")
+        machine_folder = Installer.folder()
+        self.assertEqual(sorted([(self.name, VERSION, MANUFACTURER),
+                                 (machine_name, VERSION, MANUFACTURER)]), installed_products())
+        self.assertEqual(self.path + [self.install_folder], path_entries(USER_KEY))
+        self.assertEqual(self.other_path + [machine_folder], path_entries(SYSTEM_KEY))
+        msiexec("/x", windows_path(self.older))
+        self.assertEqual([(machine_name, VERSION, MANUFACTURER)], installed_products())
+        self.assertEqual(self.path, path_entries(USER_KEY))
+        self.assertTrue((unix_path(machine_folder) / "quendal.exe").exists())
+        msiexec("/x", windows_path(machine))
+        self.assertEqual(self.other_path, path_entries(SYSTEM_KEY))
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], "-v"])
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(
+        {"machine": Installer, "user": UserInstaller}[SCOPE])
+    sys.exit(not unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful())

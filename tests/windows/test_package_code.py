@@ -7,17 +7,15 @@ package of this version, and then packages that each differ from it in one
 input; each must have a code of its own, as msiinfo reads it from the
 summary. The first package, made again from the same inputs, must be the
 same bytes."""
-import os
 import pathlib
-import re
-import subprocess
 import sys
 import tempfile
 import unittest
 
+import msi_package
+
 VERSION, MANUFACTURER, EXE = sys.argv[1:4]
-ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
-README = (ROOT / "README.md").read_bytes()
+README = msi_package.README
 EPOCH = 1767225600  # 2026-01-01 00:00:00 UTC
 # What differs from the first package: (name, SOURCE_DATE_EPOCH, version, README).
 VARIANTS = [
@@ -36,18 +34,11 @@ class PackageCode(unittest.TestCase):
 
     def make(self, epoch, version, readme):
         self.made += 1
-        folder = self.work / str(self.made)
-        folder.mkdir()
-        (folder / "README.md").write_bytes(readme)
-        subprocess.run([ROOT / "scripts/make-msi", folder / "quendal.msi", version, MANUFACTURER,
-                        EXE, folder / "README.md", ROOT / "LICENSE"],
-                       env={**os.environ, "SOURCE_DATE_EPOCH": str(epoch)}, check=True)
-        return folder / "quendal.msi"
+        return msi_package.make_msi(self.work / str(self.made), version, MANUFACTURER, EXE,
+                                    readme=readme, epoch=epoch)
 
     def package_code(self, msi):
-        out = subprocess.run(["msiinfo", "suminfo", msi], capture_output=True, text=True,
-                             check=True).stdout
-        [code] = re.findall(r"^Revision number \(UUID\): (.*)$", out, re.MULTILINE)
+        code = msi_package.summary(msi)["Revision number (UUID)"]
         # Windows Installer reads GUIDs in upper case only.
         self.assertRegex(code, r"^\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\}$")
         return code

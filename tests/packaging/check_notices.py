@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Checks a build's notices: check_notices.py BUILD_DIR. NOTICES must start
+with the project's licence and hold one section for each Debian source
+package whose files the link map of quendal shows, and no other: each names
+its exact version, the linked files, where that source is kept, and its
+binary packages' copyright files in full; every licence text that those
+files refer to follows. The C library's section says how to relink against
+a changed one. debian/built-using (Linux) must name exactly those sources
+at those versions. Writing the notices again gives the same bytes."""
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+
+import linked_sources
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
+build = pathlib.Path(sys.argv[1])
+link_map = build / "quendal.map"
+notices = (build / "NOTICES").read_text()
+problems = []
+rule = "=" * 76
+
+expected = linked_sources.components(link_map)
+licence = (ROOT / "LICENSE").read_text().rstrip("\n")
+head, *parts = notices.split(f"\n{rule}\n")
+if not head.startswith("Notices for quendal\n") or licence not in head:
+    problems.append("NOTICES does not start with the project's licence")
+
+sections = {}
+for part in parts:
+    match = re.match(r"Component: (\S+) (\S+) \(Debian source package\)\n", part)
+    if match:
+        sections[match.groups()] = part
+if sorted(sections) != sorted(expected):
+    problems.append(f"NOTICES has sections for {sorted(sections)}, "
+                    f"the link took {sorted(expected)}")
+
+referred = set()
+for (source, version), packages in sorted(expected.items()):
+    section = sections.get((source, version), "")
+    if f"Source: https://snapshot.debian.org/package/{source}/{version}/\n" not in section:
+        problems.append(f"{source}: no source address at {version}")
+    for package, paths in packages.items():
+        if f"\n  {package} " not in section:
+            problems.append(f"{source}: does not name {package}")
+        for path in paths:
+            if f"\n    {path}" not in section:
+                problems.append(f"{source}: does not name the linked {path}")
+        text = pathlib.Path("/usr/share/doc", package.split(":")[0], "copyright").read_text()
+        if text.rstrip("\n") not in section:
+            problems.append(f"{source}: lacks the copyright file of {package}")
+        referred |= {pathlib.Path("/usr/share/common-licenses", name).resolve()
+                     for name in re.findall(r"/usr/share/common-licenses/([\w.+-]*\w)", text)
+                     if pathlib.Path("/usr/share/common-licenses", name).is_file()}
+    if any(pathlib.Path(p).name == "libc.a" for paths in packages.values() for p in paths):
+        for needed in ["GNU Lesser General Public", "BUILDINFO", "-DCMAKE_EXE_LINKER_FLAGS=",
+                       "cmake --build --preset"]:
+            if needed not in section:
+                problems.append(f"{source}: the C library's relinking note lacks {needed!r}")
+
+texts = notices.split(f"\n{rule}\nLicence texts referred to above\n", 1)[-1]
+for path in sorted(referred):
+    if f"\n{rule}\n{path}\n\n{path.read_text().rstrip()}\n" not in f"\n{texts}":
+        problems.append(f"NOTICES lacks the text of {path}")
+
+if (build / "debian/built-using").exists():
+    field = (build / "debian/built-using").read_text().strip()
+    want = linked_sources.built_using(link_map)
+    if field != want:
+        problems.append(f"Built-Using is {field!r}, dpkg says {want!r}")
+
+with tempfile.TemporaryDirectory() as scratch:
+    again = pathlib.Path(scratch, "NOTICES")
+    subprocess.run([ROOT / "scripts/notices", link_map, build, again], check=True)
+    if again.read_text() != notices:
+        problems.append("NOTICES written again differs")
+
+print(f"NOTICES: {len(notices)} characters, components "
+      f"{', '.join(f'{s} {v}' for s, v in sorted(sections))}")
+if problems:
+    sys.exit("; ".join(problems))

@@ -1,0 +1,73 @@
+"""Makes installers with scripts/make-msi and reads them back with msiinfo,
+for the tests of the installers."""
+import os
+import pathlib
+import re
+import subprocess
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
+README = (ROOT / "README.md").read_bytes()
+NOTICES = b"Notices of the test build\n"
+
+
+def source_date_epoch():
+    found = subprocess.run([ROOT / "scripts/source-date-epoch"], capture_output=True, text=True)
+    # Where the tree has no commit any fixed time will do: these packages are
+    # never published.
+    return int(found.stdout) if found.returncode == 0 else 1767225600
+
+
+def make_msi(folder, version, manufacturer, exe, per_user=False, readme=README, epoch=None,
+             env=None):
+    """Makes folder/quendal.msi from the given README and a notices file of its own."""
+    folder = pathlib.Path(folder)
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "README.md").write_bytes(readme)
+    (folder / "NOTICES").write_bytes(NOTICES)
+    msi = folder / "quendal.msi"
+    epoch = source_date_epoch() if epoch is None else epoch
+    subprocess.run([ROOT / "scripts/make-msi", *(["--per-user"] if per_user else []), msi,
+                    version, manufacturer, exe, folder / "README.md", ROOT / "LICENSE",
+                    folder / "NOTICES"],
+                   env={**os.environ, **(env or {}), "SOURCE_DATE_EPOCH": str(epoch)}, check=True)
+    return msi
+
+
+def msiinfo(*args):
+    return subprocess.run(["msiinfo", *map(str, args)], capture_output=True, check=True).stdout
+
+
+def tables(msi):
+    """The names of the package's tables, the system tables left out."""
+    return [name for name in msiinfo("tables", msi).decode().split() if not name.startswith("_")
+            or name == "_Validation"]
+
+
+def columns(msi, table):
+    return msiinfo("export", msi, table).decode().splitlines()[0].split("\t")
+
+
+def rows(msi, table):
+    """The rows of one table, each a tuple of its fields."""
+    out = msiinfo("export", msi, table).decode()
+    return [tuple(line.split("\t")) for line in out.splitlines()[3:]]
+
+
+def records(msi, table):
+    """The rows of one table, each a dict by column."""
+    names = columns(msi, table)
+    return [dict(zip(names, row)) for row in rows(msi, table)]
+
+
+def properties(msi):
+    return dict(rows(msi, "Property"))
+
+
+def summary(msi):
+    """The summary's fields by msiinfo's names, as text."""
+    out = msiinfo("suminfo", msi).decode()
+    return dict(re.findall(r"^([^:]+): (.*)$", out, re.MULTILINE))
+
+
+def stream(msi, name):
+    return msiinfo("extract", msi, name)
