@@ -3,7 +3,8 @@
 set(QUENDAL_MAINTAINER "maintainers@quendal.invalid" CACHE STRING
   "The project's role address, the .deb's Maintainer and the changelog's sign-off")
 # Who publishes the packages: the installer's Manufacturer, the .deb's vendor.
-set(QUENDAL_VENDOR "The Quendal developers")
+# Cached, so that scripts/package, which makes the installers, reads it.
+set(QUENDAL_VENDOR "The Quendal developers" CACHE INTERNAL "")
 
 if(WIN32)
   # The 32-bit product's installer, made afresh whenever it is asked for by
