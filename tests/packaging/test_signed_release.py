@@ -65,6 +65,7 @@ class Keys:
 
     def __init__(self, folder):
         self.folder = folder
+        folder.mkdir()
         (folder / "extensions.cnf").write_text(CERTIFICATE_EXTENSIONS)
         self.password = folder / "password"
         self.password.write_text(PASSWORD)
@@ -134,6 +135,8 @@ class SignedRelease(unittest.TestCase):
         cls.unsigned = cls.work / "unsigned"
         if PACKAGES.exists():
             shutil.move(PACKAGES, cls.unsigned)
+        # Runs even where the set-up fails, unlike tearDownClass.
+        cls.addClassCleanup(cls.put_back)
         cls.keys = Keys(cls.work / "keys")
         cls.package = run(ROOT / "scripts/package", cwd=ROOT, env=cls.keys.environment())
         cls.release = cls.work / "signed"
@@ -142,7 +145,7 @@ class SignedRelease(unittest.TestCase):
         cls.windows = next(cls.release.glob("*.zip"), None) if cls.release.exists() else None
 
     @classmethod
-    def tearDownClass(cls):
+    def put_back(cls):
         shutil.rmtree(PACKAGES, ignore_errors=True)
         if cls.unsigned.exists():
             shutil.move(cls.unsigned, PACKAGES)
