@@ -194,7 +194,8 @@ class SignedRelease(unittest.TestCase):
         for name, changes, message in cases:
             with self.subTest(name):
                 PACKAGES.mkdir(parents=True, exist_ok=True)
-                result = run(ROOT / "scripts/package", cwd=ROOT, env=self.keys.environment(**changes))
+                result = run(ROOT / "scripts/package", cwd=ROOT,
+                             env=self.keys.environment(**changes))
                 self.assertNotEqual(result.returncode, 0)
                 self.assertIn(message, result.stderr)
                 self.assertFalse(PACKAGES.exists(), "a failed signing left build/packages")
