@@ -1,6 +1,7 @@
 # Who publishes the program and who holds its copyright, set once for the
 # installer, the .deb and the Windows program's version resource.
-set(QUENDAL_VENDOR "The Quendal developers")
+# Cached, so that scripts/package, which makes the installers, reads it.
+set(QUENDAL_VENDOR "The Quendal developers" CACHE INTERNAL "")
 set(QUENDAL_PRODUCT_NAME "Quendal")
 
 # The licence's copyright line, the year and the holder; then its terms,

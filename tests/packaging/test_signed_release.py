@@ -1,0 +1,275 @@
+#!/usr/bin/env python3
+"""A signed release, from throwaway keys made here: test_signed_release.py.
+
+It makes a CA, a code-signing certificate in a PKCS#12 file whose password is
+in a file, and an OpenPGP key in a GNUPGHOME of its own, all in a temporary
+folder, and runs scripts/package with them. The signatures must verify
+(osslsigncode against the CA, gpgv against the exported key), the signed
+program must run under Wine and the signed installer install and uninstall
+under Wine's msiexec; verify-release, run from another clone, must rebuild the
+release bit for bit and call it good, and must fail on a byte changed in the
+signed program, the installer or SHA256SUMS, naming the file. A key that
+cannot be used stops scripts/package, named, with no build/packages left.
+
+It takes build/packages aside while it runs and puts it back after: the
+unsigned packages that the other checks judge stay as they were."""
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+import zipfile
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
+PACKAGES = ROOT / "build/packages"
+PREFIX = ROOT / "build/windows-x86/wineprefix"
+KEY_VARIABLES = ("QUENDAL_AUTHENTICODE_PKCS12", "QUENDAL_AUTHENTICODE_PASSWORD_FILE",
+                 "QUENDAL_OPENPGP_KEY", "QUENDAL_TIMESTAMP_URL")
+PASSWORD = "correct horse battery staple"
+CERTIFICATE_EXTENSIONS = """\
+[req]
+distinguished_name = name
+prompt = no
+[name]
+CN = Quendal test CA
+[ca]
+basicConstraints = critical, CA:true
+keyUsage = critical, keyCertSign, cRLSign
+[signer]
+basicConstraints = critical, CA:false
+keyUsage = critical, digitalSignature
+extendedKeyUsage = codeSigning
+"""
+
+
+def run(*command, **options):
+    return subprocess.run(command, capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                          **options)
+
+
+def checked(*command, **options):
+    result = run(*command, **options)
+    assert result.returncode == 0, f"{command}: {result.stdout}{result.stderr}"
+    return result.stdout
+
+
+def windows_path(path):
+    return "Z:" + str(pathlib.Path(path).resolve()).replace("/", "\\")
+
+
+class Keys:
+    """Throwaway keys in one folder: the CA, signer.p12 with its password in
+    a file, and an OpenPGP key in a GNUPGHOME there."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        folder.mkdir()
+        (folder / "extensions.cnf").write_text(CERTIFICATE_EXTENSIONS)
+        self.password = folder / "password"
+        self.password.write_text(PASSWORD)
+        self.ca = folder / "ca.pem"
+        # Valid from well before any commit time, since the signing time is
+        # the commit's.
+        self.certificate("ca", None, "2020-01-01 00:00:00", 7300)
+        self.pkcs12 = self.signer("signer", "2020-01-01 00:00:00", 7300)
+        self.expired_pkcs12 = self.signer("expired", "2020-01-01 00:00:00", 1)
+        self.gnupghome = folder / "gnupg"
+        self.gnupghome.mkdir(mode=0o700)
+        gpg = ["gpg", "--homedir", str(self.gnupghome), "--batch"]
+        checked(*gpg, "--passphrase", "", "--quick-generate-key",
+                "Quendal test <test@quendal.invalid>", "ed25519", "sign", "never")
+        listing = checked(*gpg, "--with-colons", "--list-secret-keys")
+        self.fingerprint = re.search(r"^fpr:+([0-9A-F]{40}):", listing, re.M).group(1)
+        self.keyring = folder / "keyring.gpg"
+        self.keyring.write_bytes(subprocess.run([*gpg, "--export", self.fingerprint],
+                                                capture_output=True, check=True).stdout)
+
+    def certificate(self, name, issuer, start, days):
+        key, pem = self.folder / f"{name}.key", self.folder / f"{name}.pem"
+        extensions = str(self.folder / "extensions.cnf")
+        if issuer is None:
+            checked("faketime", start, "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                    "-keyout", key, "-out", pem, "-days", str(days), "-config", extensions,
+                    "-extensions", name)
+        else:
+            request = self.folder / f"{name}.csr"
+            checked("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
+                    request, "-subj", f"/CN=Quendal test {name}")
+            checked("faketime", start, "openssl", "x509", "-req", "-in", request, "-CA", issuer,
+                    "-CAkey", self.folder / "ca.key", "-CAcreateserial", "-out", pem, "-days",
+                    str(days), "-extfile", extensions, "-extensions", "signer")
+        return key, pem
+
+    def signer(self, name, start, days):
+        key, pem = self.certificate(name, self.ca, start, days)
+        pkcs12 = self.folder / f"{name}.p12"
+        checked("openssl", "pkcs12", "-export", "-in", pem, "-inkey", key, "-certfile", self.ca,
+                "-out", pkcs12, "-passout", f"file:{self.password}")
+        return pkcs12
+
+    def environment(self, **changes):
+        env = {k: v for k, v in os.environ.items() if k not in KEY_VARIABLES}
+        env.update(GNUPGHOME=str(self.gnupghome), QUENDAL_AUTHENTICODE_PKCS12=str(self.pkcs12),
+                   QUENDAL_AUTHENTICODE_PASSWORD_FILE=str(self.password),
+                   QUENDAL_OPENPGP_KEY=self.fingerprint)
+        env.update({k: str(v) for k, v in changes.items()})
+        return env
+
+
+def zipped_program(archive):
+    with zipfile.ZipFile(archive) as zipped:
+        [name] = [n for n in zipped.namelist() if n.endswith("/quendal.exe")]
+        return name, zipped.read(name)
+
+
+def flip_byte(data, at):
+    return data[:at] + bytes([data[at] ^ 0x01]) + data[at + 1:]
+
+
+class SignedRelease(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = pathlib.Path(tempfile.mkdtemp(prefix="quendal-signed-"))
+        cls.unsigned = cls.work / "unsigned"
+        if PACKAGES.exists():
+            shutil.move(PACKAGES, cls.unsigned)
+        # Runs even where the set-up fails, unlike tearDownClass.
+        cls.addClassCleanup(cls.put_back)
+        cls.keys = Keys(cls.work / "keys")
+        cls.package = run(ROOT / "scripts/package", cwd=ROOT, env=cls.keys.environment())
+        cls.release = cls.work / "signed"
+        if cls.package.returncode == 0:
+            shutil.copytree(PACKAGES, cls.release)
+        cls.windows = next(cls.release.glob("*.zip"), None) if cls.release.exists() else None
+
+    @classmethod
+    def put_back(cls):
+        shutil.rmtree(PACKAGES, ignore_errors=True)
+        if cls.unsigned.exists():
+            shutil.move(cls.unsigned, PACKAGES)
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def setUp(self):
+        self.assertEqual(self.package.returncode, 0,
+                         f"scripts/package with keys: {self.package.stdout}{self.package.stderr}")
+
+    def verify_release(self, release, script=ROOT / "scripts/verify-release"):
+        return run(script, release, "--keyring", self.keys.keyring, "--ca", self.keys.ca,
+                   env={k: v for k, v in os.environ.items() if k not in KEY_VARIABLES})
+
+    def test_signatures_verify(self):
+        self.assertEqual(self.package.stdout.splitlines()[-1],
+                         "signed: Authenticode and OpenPGP (SHA256SUMS.asc)")
+        self.assertNotIn(PASSWORD, self.package.stdout + self.package.stderr)
+        program = self.work / "quendal.exe"
+        program.write_bytes(zipped_program(self.windows)[1])
+        for signed in [program, *self.release.glob("*.msi")]:
+            with self.subTest(signed.name):
+                result = run("osslsigncode", "verify", "-in", signed, "-CAfile", self.keys.ca)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertIn("Subject: /CN=Quendal test signer", result.stdout)
+        result = run("gpgv", "--keyring", self.keys.keyring, self.release / "SHA256SUMS.asc",
+                     self.release / "SHA256SUMS")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        buildinfo = (self.release / "BUILDINFO").read_text()
+        for package in ("osslsigncode", "gpg", "gpg-agent"):
+            self.assertRegex(buildinfo, rf"\n {re.escape(package)} \(= [^)]+\)")
+
+    def test_unusable_key_stops_packaging(self):
+        wrong = self.work / "wrong-password"
+        wrong.write_text("not " + PASSWORD)
+        unknown = "0123456789ABCDEF0123456789ABCDEF01234567"
+        cases = [
+            ("wrong password", {"QUENDAL_AUTHENTICODE_PASSWORD_FILE": wrong},
+             f"does not open with the password in QUENDAL_AUTHENTICODE_PASSWORD_FILE ({wrong})"),
+            ("missing PKCS#12", {"QUENDAL_AUTHENTICODE_PKCS12": self.work / "none.p12"},
+             f"QUENDAL_AUTHENTICODE_PKCS12: cannot read {self.work / 'none.p12'}"),
+            ("expired certificate", {"QUENDAL_AUTHENTICODE_PKCS12": self.keys.expired_pkcs12},
+             f"the certificate in {self.keys.expired_pkcs12} has expired"),
+            ("unknown fingerprint", {"QUENDAL_OPENPGP_KEY": unknown},
+             f"QUENDAL_OPENPGP_KEY: {unknown} cannot sign"),
+        ]
+        for name, changes, message in cases:
+            with self.subTest(name):
+                PACKAGES.mkdir(parents=True, exist_ok=True)
+                result = run(ROOT / "scripts/package", cwd=ROOT,
+                             env=self.keys.environment(**changes))
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(PACKAGES.exists(), "a failed signing left build/packages")
+
+    def test_signed_program_runs_and_installs_under_wine(self):
+        checked(ROOT / "scripts/wine-prefix", "up", "win32", PREFIX)
+        try:
+            wine = [ROOT / "scripts/wine-run", "win64", PREFIX]
+            program = self.work / "run/quendal.exe"
+            program.parent.mkdir()
+            program.write_bytes(zipped_program(self.windows)[1])
+            output, code, script = (program.parent / n for n in ("out", "code", "run.cmd"))
+            # cmd's %errorlevel% carries the whole exit code, past Wine's 8 bits.
+            script.write_bytes(
+                f'@echo off\r\n"{windows_path(program)}" /ED 14310 >"{windows_path(output)}"\r\n'
+                f'>"{windows_path(code)}" echo %errorlevel%\r\n'.encode())
+            run(*wine, "cmd", "/c", windows_path(script), env={**os.environ, "TZ": "UTC"})
+            self.assertEqual(output.read_bytes(), b"2009-3-7\r\n")
+            self.assertEqual(int(code.read_text()), 20090307)
+
+            [msi] = self.release.glob("*.msi")
+            installed = PREFIX / "drive_c/Program Files (x86)/Quendal/quendal.exe"
+            result = run(*wine, "msiexec", "/i", windows_path(msi), "/qn")
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertEqual(installed.read_bytes(), program.read_bytes())
+            result = run(*wine, "msiexec", "/x", windows_path(msi), "/qn")
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertFalse(installed.exists())
+        finally:
+            run(ROOT / "scripts/wine-prefix", "down", "win32", PREFIX)
+
+    def test_a_changed_byte_is_named(self):
+        def program(folder):
+            name, data = zipped_program(self.windows)
+            archive = folder / self.windows.name
+            with zipfile.ZipFile(self.windows) as original, zipfile.ZipFile(archive, "w") as out:
+                for member in original.infolist():
+                    body = original.read(member)
+                    out.writestr(member, flip_byte(body, len(body) // 2) if member.filename == name
+                                 else body)
+            return f"quendal.exe in {self.windows.name}", "Authenticode signature"
+
+        def installer(folder):
+            [msi] = folder.glob("*.msi")
+            msi.write_bytes(flip_byte(msi.read_bytes(), msi.stat().st_size // 2))
+            return msi.name, "Authenticode signature"
+
+        def sums(folder):
+            sums = folder / "SHA256SUMS"
+            sums.write_bytes(flip_byte(sums.read_bytes(), 0))
+            return "SHA256SUMS", "SHA256SUMS.asc does not verify it"
+
+        for tamper in (program, installer, sums):
+            with self.subTest(tamper.__name__):
+                folder = self.work / f"tampered-{tamper.__name__}"
+                shutil.copytree(self.release, folder)
+                named, why = tamper(folder)
+                result = self.verify_release(folder)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertRegex(result.stdout, rf"(?m)^BAD: {re.escape(named)}: {why}")
+                self.assertIn(named, result.stdout.splitlines()[-1])
+
+    def test_another_clone_rebuilds_the_release(self):
+        other = self.work / "elsewhere/quendal"
+        checked("git", "clone", "-q", "--no-local", ROOT, other)
+        result = self.verify_release(self.release, other / "scripts/verify-release")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        rebuilt = set(re.findall(r"(?m)^good: (\S+): the rebuild gives the same bytes$",
+                                 result.stdout))
+        packages = {p.name for p in self.release.iterdir() if p.suffix in (".deb", ".zip", ".msi")}
+        self.assertEqual(rebuilt, packages)
+        self.assertNotRegex(result.stdout, r"(?m)^(BAD|not tried):")
+        print(result.stdout, end="")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
