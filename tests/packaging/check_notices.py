@@ -18,12 +18,12 @@ import linked_sources
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 build = pathlib.Path(sys.argv[1])
 link_map = build / "quendal.map"
-notices = (build / "NOTICES").read_text()
+notices = (build / "NOTICES").read_text(encoding="utf-8")
 problems = []
 rule = "=" * 76
 
 expected = linked_sources.components(link_map)
-licence = (ROOT / "LICENSE").read_text().rstrip("\n")
+licence = (ROOT / "LICENSE").read_text(encoding="utf-8").rstrip("\n")
 head, *parts = notices.split(f"\n{rule}\n")
 if not head.startswith("Notices for quendal\n") or licence not in head:
     problems.append("NOTICES does not start with the project's licence")
@@ -48,7 +48,8 @@ for (source, version), packages in sorted(expected.items()):
         for path in paths:
             if f"\n    {path}" not in section:
                 problems.append(f"{source}: does not name the linked {path}")
-        text = pathlib.Path("/usr/share/doc", package.split(":")[0], "copyright").read_text()
+        copyright = pathlib.Path("/usr/share/doc", package.split(":")[0], "copyright")
+        text = copyright.read_text(encoding="utf-8")
         if text.rstrip("\n") not in section:
             problems.append(f"{source}: lacks the copyright file of {package}")
         referred |= {pathlib.Path("/usr/share/common-licenses", name).resolve()
@@ -62,11 +63,12 @@ for (source, version), packages in sorted(expected.items()):
 
 texts = notices.split(f"\n{rule}\nLicence texts referred to above\n", 1)[-1]
 for path in sorted(referred):
-    if f"\n{rule}\n{path}\n\n{path.read_text().rstrip()}\n" not in f"\n{texts}":
+    text = path.read_text(encoding="utf-8").rstrip()
+    if f"\n{rule}\n{path}\n\n{text}\n" not in f"\n{texts}":
         problems.append(f"NOTICES lacks the text of {path}")
 
 if (build / "debian/built-using").exists():
-    field = (build / "debian/built-using").read_text().strip()
+    field = (build / "debian/built-using").read_text(encoding="utf-8").strip()
     want = linked_sources.built_using(link_map)
     if field != want:
         problems.append(f"Built-Using is {field!r}, dpkg says {want!r}")
@@ -74,7 +76,7 @@ if (build / "debian/built-using").exists():
 with tempfile.TemporaryDirectory() as scratch:
     again = pathlib.Path(scratch, "NOTICES")
     subprocess.run([ROOT / "scripts/notices", link_map, build, again], check=True)
-    if again.read_text() != notices:
+    if again.read_text(encoding="utf-8") != notices:
         problems.append("NOTICES written again differs")
 
 print(f"NOTICES: {len(notices)} characters, components "
