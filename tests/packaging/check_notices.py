@@ -5,7 +5,7 @@ package whose files the link map of quendal shows, and no other: each names
 its exact version, the linked files, where that source is kept, and its
 binary packages' copyright files in full; every licence text that those
 files refer to follows. The C library's section says how to relink against
-a changed one. debian/built-using (Linux) must name exactly those sources
+a changed one, with this build's preset. debian/built-using (Linux) must name exactly those sources
 at those versions. Writing the notices again gives the same bytes."""
 import pathlib
 import re
@@ -56,8 +56,10 @@ for (source, version), packages in sorted(expected.items()):
                      for name in re.findall(r"/usr/share/common-licenses/([\w.+-]*\w)", text)
                      if pathlib.Path("/usr/share/common-licenses", name).is_file()}
     if any(pathlib.Path(p).name == "libc.a" for paths in packages.values() for p in paths):
-        for needed in ["GNU Lesser General Public", "BUILDINFO", "-DCMAKE_EXE_LINKER_FLAGS=",
-                       "cmake --build --preset"]:
+        preset = build.resolve().name
+        for needed in ["GNU Lesser General Public", "BUILDINFO",
+                       f"cmake --preset {preset} -DCMAKE_EXE_LINKER_FLAGS=",
+                       f"cmake --build --preset {preset} --target quendal"]:
             if needed not in section:
                 problems.append(f"{source}: the C library's relinking note lacks {needed!r}")
 
