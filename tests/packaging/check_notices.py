@@ -5,7 +5,7 @@ package whose files the link map of quendal shows, and no other: each names
 its exact version, the linked files, where that source is kept, and its
 binary packages' copyright files in full; every licence text that those
 files refer to follows. The C library's section says how to relink against
-a changed one. debian/built-using (Linux) must name exactly those sources
+a changed one, with this build's preset. debian/built-using (Linux) must name exactly those sources
 at those versions. Writing the notices again gives the same bytes."""
 import pathlib
 import re
@@ -18,12 +18,12 @@ import linked_sources
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 build = pathlib.Path(sys.argv[1])
 link_map = build / "quendal.map"
-notices = (build / "NOTICES").read_text()
+notices = (build / "NOTICES").read_text(encoding="utf-8")
 problems = []
 rule = "=" * 76
 
 expected = linked_sources.components(link_map)
-licence = (ROOT / "LICENSE").read_text().rstrip("\n")
+licence = (ROOT / "LICENSE").read_text(encoding="utf-8").rstrip("\n")
 head, *parts = notices.split(f"\n{rule}\n")
 if not head.startswith("Notices for quendal\n") or licence not in head:
     problems.append("NOTICES does not start with the project's licence")
@@ -48,25 +48,29 @@ for (source, version), packages in sorted(expected.items()):
         for path in paths:
             if f"\n    {path}" not in section:
                 problems.append(f"{source}: does not name the linked {path}")
-        text = pathlib.Path("/usr/share/doc", package.split(":")[0], "copyright").read_text()
+        copyright = pathlib.Path("/usr/share/doc", package.split(":")[0], "copyright")
+        text = copyright.read_text(encoding="utf-8")
         if text.rstrip("\n") not in section:
             problems.append(f"{source}: lacks the copyright file of {package}")
         referred |= {pathlib.Path("/usr/share/common-licenses", name).resolve()
                      for name in re.findall(r"/usr/share/common-licenses/([\w.+-]*\w)", text)
                      if pathlib.Path("/usr/share/common-licenses", name).is_file()}
     if any(pathlib.Path(p).name == "libc.a" for paths in packages.values() for p in paths):
-        for needed in ["GNU Lesser General Public", "BUILDINFO", "-DCMAKE_EXE_LINKER_FLAGS=",
-                       "cmake --build --preset"]:
+        preset = build.resolve().name
+        for needed in ["GNU Lesser General Public", "BUILDINFO",
+                       f"cmake --preset {preset} -DCMAKE_EXE_LINKER_FLAGS=",
+                       f"cmake --build --preset {preset} --target quendal"]:
             if needed not in section:
                 problems.append(f"{source}: the C library's relinking note lacks {needed!r}")
 
 texts = notices.split(f"\n{rule}\nLicence texts referred to above\n", 1)[-1]
 for path in sorted(referred):
-    if f"\n{rule}\n{path}\n\n{path.read_text().rstrip()}\n" not in f"\n{texts}":
+    text = path.read_text(encoding="utf-8").rstrip()
+    if f"\n{rule}\n{path}\n\n{text}\n" not in f"\n{texts}":
         problems.append(f"NOTICES lacks the text of {path}")
 
 if (build / "debian/built-using").exists():
-    field = (build / "debian/built-using").read_text().strip()
+    field = (build / "debian/built-using").read_text(encoding="utf-8").strip()
     want = linked_sources.built_using(link_map)
     if field != want:
         problems.append(f"Built-Using is {field!r}, dpkg says {want!r}")
@@ -74,7 +78,7 @@ if (build / "debian/built-using").exists():
 with tempfile.TemporaryDirectory() as scratch:
     again = pathlib.Path(scratch, "NOTICES")
     subprocess.run([ROOT / "scripts/notices", link_map, build, again], check=True)
-    if again.read_text() != notices:
+    if again.read_text(encoding="utf-8") != notices:
         problems.append("NOTICES written again differs")
 
 print(f"NOTICES: {len(notices)} characters, components "

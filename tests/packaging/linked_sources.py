@@ -10,7 +10,7 @@ def linked_files(map_path):
     """The real paths of the archives that gave members and of the objects
     loaded whole, outside the build tree and link-time temporaries."""
     build = map_path.parent.resolve()
-    text = map_path.read_text(errors="replace")
+    text = map_path.read_text(encoding="utf-8", errors="replace")
     taken = text.split("\nDiscarded input sections", 1)[0].split("\nMemory Configuration", 1)[0]
     paths = set(re.findall(r"^([^\s(][^(\n]*)\([^()\n]+\)", taken, flags=re.M))
     paths |= {p for p in re.findall(r"^LOAD (.+)$", text, flags=re.M)
