@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Runs the scripts of docs/examples against a build, each in a fresh folder
-with the build's program first on PATH, and checks what they leave behind.
+"""Runs the scripts of docs/examples against a build, each from a scratch copy
+of the checkout with the build's program first on PATH, and checks that they
+write only into the folder they are given, or else into a new temporary one.
 
   test_examples.py posix BUILD_DIR
   test_examples.py windows BUILD_DIR WINE_RUN...   (the .cmd files, in Wine's cmd.exe)
@@ -19,7 +20,7 @@ import sys
 import tempfile
 import unittest
 
-EXAMPLES = pathlib.Path(__file__).resolve().parent.parent.parent / "docs" / "examples"
+SOURCE = pathlib.Path(__file__).resolve().parent.parent.parent
 MODE, BUILD = sys.argv[1], pathlib.Path(sys.argv[2]).resolve()
 WINE_RUN = sys.argv[3:]
 ENV = {**os.environ, "TZ": "UTC"}
@@ -47,49 +48,100 @@ def program_folder():
     return folder
 
 
-def run_example(name, folder):
-    """Runs docs/examples/NAME.sh or NAME.cmd in FOLDER; returns its output."""
+def copy_of_checkout():
+    """A scratch copy of the source tree, without its builds and history."""
+    copy = pathlib.Path(tempfile.mkdtemp(dir=BUILD)) / "checkout"
+    shutil.copytree(SOURCE, copy, ignore=shutil.ignore_patterns("build", ".git"))
+    return copy
+
+
+def files_under(folder):
+    return sorted(str(p.relative_to(folder)) for p in folder.rglob("*"))
+
+
+def run_example(name, checkout, args, temp):
+    """Runs docs/examples/NAME.sh or NAME.cmd from CHECKOUT, the current folder,
+    with ARGS and the temporary folder TEMP; returns its output."""
     if MODE == "posix":
-        env = {**ENV, "PATH": f"{PROGRAM_FOLDER}:{os.environ['PATH']}"}
-        result = subprocess.run(["sh", EXAMPLES / f"{name}.sh"], cwd=folder, env=env,
-                                capture_output=True, check=True)
+        env = {**ENV, "PATH": f"{PROGRAM_FOLDER}:{os.environ['PATH']}", "TMPDIR": str(temp)}
+        result = subprocess.run(["sh", f"docs/examples/{name}.sh", *args], cwd=checkout,
+                                env=env, capture_output=True, check=True)
         return result.stdout.decode()
-    wrapper = folder / "run.cmd"
+    wrapper = temp.parent / "run.cmd"
     wrapper.write_bytes(f'@set "PATH={windows_path(BUILD)};%PATH%"\r\n'
-                        f'@cd /d "{windows_path(folder)}"\r\n'
-                        f'@call "{windows_path(EXAMPLES / (name + ".cmd"))}"\r\n'.encode())
+                        f'@set "TEMP={windows_path(temp)}"\r\n'
+                        f'@cd /d "{windows_path(checkout)}"\r\n'
+                        f'@call docs\\examples\\{name}.cmd {" ".join(args)}\r\n'.encode())
     result = subprocess.run([*WINE_RUN, "cmd", "/c", windows_path(wrapper)], env=ENV,
                             stdin=subprocess.DEVNULL, capture_output=True)
     wrapper.unlink()
     return result.stdout.decode().replace("\r\n", "\n")
 
 
+def host_path(printed):
+    """The path that an example printed, as this side sees it."""
+    if MODE == "posix":
+        return pathlib.Path(printed)
+    assert printed.upper().startswith("Z:\\"), printed
+    return pathlib.Path(printed[2:].replace("\\", "/"))
+
+
 PROGRAM_FOLDER = program_folder() if MODE == "posix" else BUILD
 
 
 class Examples(unittest.TestCase):
-    def run_on_one_day(self, name):
+    def run_on_one_day(self, name, given_folder):
+        """Runs an example from a scratch checkout, into a folder of its own when
+        GIVEN_FOLDER, else into the temporary folder; the checkout must hold
+        exactly what it held before. Gives the day, the output and where the
+        example may write."""
+        checkout = copy_of_checkout()
+        self.addCleanup(shutil.rmtree, checkout.parent)
+        before = files_under(checkout)
+        temp = checkout.parent / "temp"
+        out = checkout.parent / "out"
+        temp.mkdir()
+        args = [windows_path(out) if MODE == "windows" else str(out)] if given_folder else []
         for _ in range(3):
-            folder = pathlib.Path(tempfile.mkdtemp(dir=BUILD))
-            self.addCleanup(shutil.rmtree, folder)
             day = today()
-            output = run_example(name, folder)
+            output = run_example(name, checkout, args, temp)
             if today() == day:
-                return day, folder, output
-        self.fail("the day kept changing")
+                break
+        else:
+            self.fail("the day kept changing")
+        after = files_under(checkout)
+        self.assertEqual([], sorted(set(after) - set(before)), "new in the checkout")
+        self.assertEqual(before, after)
+        if given_folder:
+            self.assertEqual([], files_under(temp), "written into the temporary folder")
+            return day, output, out
+        return day, output, temp
 
-    def test_log_file_named_after_today(self):
-        day, folder, _ = self.run_on_one_day("log-by-day")
-        self.assertEqual([f"{day:%Y-%m-%d}.log"], sorted(p.name for p in folder.iterdir()))
-        self.assertEqual("job finished", (folder / f"{day:%Y-%m-%d}.log").read_text().strip())
+    # (example, its file under the folder, what the file holds or None for a folder)
+    WRITERS = [
+        ("log-by-day", "{day:%Y-%m-%d}.log", "job finished"),
+        ("folder-per-month", "{day:%Y-%m}", None),
+    ]
 
-    def test_folder_per_month(self):
-        day, folder, output = self.run_on_one_day("folder-per-month")
-        self.assertEqual(f"{day:%Y-%m}\n", output)
-        self.assertTrue((folder / f"{day:%Y-%m}").is_dir())
+    def test_writers_write_only_where_they_are_told(self):
+        for name, entry, content in self.WRITERS:
+            for given_folder in [True, False]:
+                with self.subTest(example=name, given_folder=given_folder):
+                    day, output, where = self.run_on_one_day(name, given_folder)
+                    written = host_path(output.strip())
+                    self.assertEqual(entry.format(day=day), written.name)
+                    if given_folder:
+                        self.assertEqual(where.resolve(), written.parent.resolve())
+                    else:  # a new folder of its own in the temporary folder
+                        self.assertEqual(where.resolve(), written.parent.parent.resolve())
+                    self.assertEqual([written.name], [p.name for p in written.parent.iterdir()])
+                    if content is None:
+                        self.assertTrue(written.is_dir())
+                    else:
+                        self.assertEqual(content, written.read_text().strip())
 
     def test_date_in_30_days(self):
-        day, _, output = self.run_on_one_day("in-30-days")
+        day, output, _ = self.run_on_one_day("in-30-days", given_folder=False)
         later = day + datetime.timedelta(days=30)
         self.assertEqual(f"{later.year}-{later.month}-{later.day}\n", output)
 

@@ -1,5 +1,6 @@
 #!/bin/sh
-# The manual page must format without a single warning from groff or mandoc.
+# The manual page must format without a single warning from groff or mandoc,
+# on the terminal device that man uses, with its table (the page's '\" t).
 # A checker that is not installed skips the test (exit 77) and says so.
 set -eu
 page=$1
@@ -9,7 +10,7 @@ for tool in groff mandoc; do
     exit 77
   fi
 done
-report=$( { groff -man -ww -z "$page"; mandoc -T lint "$page"; } 2>&1)
+report=$( { groff -t -man -Tutf8 -ww -z "$page"; mandoc -T lint "$page"; } 2>&1)
 if [ -n "$report" ]; then
   printf '%s\n' "$report"
   exit 1
