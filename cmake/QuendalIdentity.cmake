@@ -1,5 +1,5 @@
-# Who publishes the program and who holds its copyright, set once for the
-# installer, the .deb and the Windows program's version resource.
+# Who publishes the program, its name, and who holds its copyright: set once
+# for the installer, the .deb and the Windows program's version resource.
 set(QUENDAL_VENDOR "The Quendal developers")
 set(QUENDAL_PRODUCT_NAME "Quendal")
 
