@@ -1,6 +1,7 @@
-# Who publishes the program and who holds its copyright, set once for the
-# installer, the .deb and the Windows program's version resource.
-# Cached, so that scripts/package, which makes the installers, reads it.
+# Who publishes the program, its name, and who holds its copyright: set once
+# for the installer, the .deb and the Windows program's version resource.
+# The vendor is cached, so that scripts/package, which makes the installers,
+# reads it.
 set(QUENDAL_VENDOR "The Quendal developers" CACHE INTERNAL "")
 set(QUENDAL_PRODUCT_NAME "Quendal")
 
