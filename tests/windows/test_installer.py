@@ -173,8 +173,8 @@ class Installer(unittest.TestCase):
         for msi in [cls.newer, cls.older]:
             wine("msiexec", "/x", windows_path(msi), "/qn")
 
-    def assertInstalled(self, version, readme):
-        show_paths(f"{version} installed")
+    def assertInstalled(self, version, readme, step="installed"):
+        show_paths(f"{version} {step}")
         self.assertEqual([(self.name, version, MANUFACTURER)], installed_products())
         self.assertEqual(self.path + [self.install_folder], path_entries(self.changed_key))
         self.assertEqual(self.other_path, path_entries(self.unchanged_key))
@@ -213,7 +213,7 @@ class Installer(unittest.TestCase):
         self.assertTrue(results and "1" not in results, f"LaunchConditions returned {results}")
         self.assertIn(("NOT WIX_DOWNGRADE_DETECTED", self.downgrade_message),
                       msi_package.rows(self.older, "LaunchCondition"))
-        self.assertInstalled(self.newer_version, self.newer_readme)
+        self.assertInstalled(self.newer_version, self.newer_readme, "kept, the downgrade refused")
 
     def test_4_uninstall_leaves_nothing(self):
         msiexec("/x", windows_path(self.newer))
@@ -235,8 +235,8 @@ class UserInstaller(Installer):
         local = wine("cmd", "/c", "echo %LOCALAPPDATA%").stdout.decode().strip()
         return f"{local}\\Programs\\Quendal\\"
 
-    def assertInstalled(self, version, readme):
-        super().assertInstalled(version, readme)
+    def assertInstalled(self, version, readme, step="installed"):
+        super().assertInstalled(version, readme, step)
         self.assertEqual(self.install_folder,
                          registry_values(USER_VALUES_KEY).get("InstallLocation"))
 
