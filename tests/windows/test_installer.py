@@ -19,7 +19,7 @@ remove it with the rest, and stand beside a machine-wide install.
 Empty entries of PATH are left out of every comparison: Wine leaves an empty
 separator where an entry was removed, which Windows does not. Wine's cmd.exe
 also stops its PATH search at an empty entry, so the test first removes those
-that earlier runs left in the prefix.
+that earlier runs left in the prefix, from both PATHs.
 
 Windows logs the text of a failed launch condition; Wine only shows it in a
 message box, which /qn suppresses. So for the refused downgrade the test finds
@@ -164,6 +164,9 @@ class Installer(unittest.TestCase):
         cls.path = entries + [MARKER]
         set_path(cls.changed_key, cls.path)
         cls.other_path = path_entries(cls.unchanged_key)
+        # cmd.exe searches the system PATH before the user's: an empty entry
+        # in either would end its search early.
+        set_path(cls.unchanged_key, cls.other_path)
         cls.addClassCleanup(cls.uninstall_all)
         show_paths("before the install")
 
