@@ -19,7 +19,7 @@ remove it with the rest, and stand beside a machine-wide install.
 Empty entries of PATH are left out of every comparison: Wine leaves an empty
 separator where an entry was removed, which Windows does not. Wine's cmd.exe
 also stops its PATH search at an empty entry, so the test first removes those
-that earlier runs left in the prefix.
+that earlier runs left in the prefix, from both PATHs.
 
 Windows logs the text of a failed launch condition; Wine only shows it in a
 message box, which /qn suppresses. So for the refused downgrade the test finds
@@ -164,6 +164,9 @@ class Installer(unittest.TestCase):
         cls.path = entries + [MARKER]
         set_path(cls.changed_key, cls.path)
         cls.other_path = path_entries(cls.unchanged_key)
+        # cmd.exe searches the system PATH before the user's: an empty entry
+        # in either would end its search early.
+        set_path(cls.unchanged_key, cls.other_path)
         cls.addClassCleanup(cls.uninstall_all)
         show_paths("before the install")
 
@@ -173,8 +176,8 @@ class Installer(unittest.TestCase):
         for msi in [cls.newer, cls.older]:
             wine("msiexec", "/x", windows_path(msi), "/qn")
 
-    def assertInstalled(self, version, readme):
-        show_paths(f"{version} installed")
+    def assertInstalled(self, version, readme, step="installed"):
+        show_paths(f"{version} {step}")
         self.assertEqual([(self.name, version, MANUFACTURER)], installed_products())
         self.assertEqual(self.path + [self.install_folder], path_entries(self.changed_key))
         self.assertEqual(self.other_path, path_entries(self.unchanged_key))
@@ -213,7 +216,7 @@ class Installer(unittest.TestCase):
         self.assertTrue(results and "1" not in results, f"LaunchConditions returned {results}")
         self.assertIn(("NOT WIX_DOWNGRADE_DETECTED", self.downgrade_message),
                       msi_package.rows(self.older, "LaunchCondition"))
-        self.assertInstalled(self.newer_version, self.newer_readme)
+        self.assertInstalled(self.newer_version, self.newer_readme, "kept, the downgrade refused")
 
     def test_4_uninstall_leaves_nothing(self):
         msiexec("/x", windows_path(self.newer))
@@ -235,8 +238,8 @@ class UserInstaller(Installer):
         local = wine("cmd", "/c", "echo %LOCALAPPDATA%").stdout.decode().strip()
         return f"{local}\\Programs\\Quendal\\"
 
-    def assertInstalled(self, version, readme):
-        super().assertInstalled(version, readme)
+    def assertInstalled(self, version, readme, step="installed"):
+        super().assertInstalled(version, readme, step)
         self.assertEqual(self.install_folder,
                          registry_values(USER_VALUES_KEY).get("InstallLocation"))
 
