@@ -138,6 +138,8 @@ class SignedRelease(unittest.TestCase):
         # Runs even where the set-up fails, unlike tearDownClass.
         cls.addClassCleanup(cls.put_back)
         cls.keys = Keys(cls.work / "keys")
+        # gpg started an agent for that GNUPGHOME, which would outlive the test.
+        cls.addClassCleanup(run, "gpgconf", "--homedir", cls.keys.gnupghome, "--kill", "gpg-agent")
         cls.package = run(ROOT / "scripts/package", cwd=ROOT, env=cls.keys.environment())
         cls.release = cls.work / "signed"
         if cls.package.returncode == 0:
