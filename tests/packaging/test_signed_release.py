@@ -5,10 +5,10 @@ It makes a CA, a code-signing certificate in a PKCS#12 file whose password is
 in a file, and an OpenPGP key in a GNUPGHOME of its own, all in a temporary
 folder, and runs scripts/package with them. The signatures must verify
 (osslsigncode against the CA, gpgv against the exported key), the signed
-program must run under Wine and the signed installer install and uninstall
+program must run under Wine and each signed installer install and uninstall
 under Wine's msiexec; verify-release, run from another clone, must rebuild the
 release bit for bit and call it good, and must fail on a byte changed in the
-signed program, the installer or SHA256SUMS, naming the file. A key that
+signed program, either installer or SHA256SUMS, naming the file. A key that
 cannot be used stops scripts/package, named, with no build/packages left.
 
 It takes build/packages aside while it runs and puts it back after: the
@@ -218,14 +218,19 @@ class SignedRelease(unittest.TestCase):
             self.assertEqual(output.read_bytes(), b"2009-3-7\r\n")
             self.assertEqual(int(code.read_text()), 20090307)
 
-            [msi] = self.release.glob("*.msi")
-            installed = PREFIX / "drive_c/Program Files (x86)/Quendal/quendal.exe"
-            result = run(*wine, "msiexec", "/i", windows_path(msi), "/qn")
-            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-            self.assertEqual(installed.read_bytes(), program.read_bytes())
-            result = run(*wine, "msiexec", "/x", windows_path(msi), "/qn")
-            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-            self.assertFalse(installed.exists())
+            # Each signed installer puts the signed program in its own folder.
+            folders = {"-windows-x86.msi": "drive_c/Program Files (x86)/Quendal",
+                       "-windows-x86-user.msi": "drive_c/users/*/AppData/Local/Programs/Quendal"}
+            for suffix, folder in folders.items():
+                with self.subTest(suffix):
+                    [msi] = self.release.glob(f"quendal-*{suffix}")
+                    result = run(*wine, "msiexec", "/i", windows_path(msi), "/qn")
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                    [installed] = PREFIX.glob(f"{folder}/quendal.exe")
+                    self.assertEqual(installed.read_bytes(), program.read_bytes())
+                    result = run(*wine, "msiexec", "/x", windows_path(msi), "/qn")
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                    self.assertFalse(installed.exists())
         finally:
             run(ROOT / "scripts/wine-prefix", "down", "win32", PREFIX)
 
@@ -240,17 +245,21 @@ class SignedRelease(unittest.TestCase):
                                  else body)
             return f"quendal.exe in {self.windows.name}", "Authenticode signature"
 
-        def installer(folder):
-            [msi] = folder.glob("*.msi")
-            msi.write_bytes(flip_byte(msi.read_bytes(), msi.stat().st_size // 2))
-            return msi.name, "Authenticode signature"
+        def installer(suffix):
+            def tamper(folder):
+                [msi] = folder.glob(f"quendal-*{suffix}")
+                msi.write_bytes(flip_byte(msi.read_bytes(), msi.stat().st_size // 2))
+                return msi.name, "Authenticode signature"
+            tamper.__name__ = f"installer{suffix}"
+            return tamper
 
         def sums(folder):
             sums = folder / "SHA256SUMS"
             sums.write_bytes(flip_byte(sums.read_bytes(), 0))
             return "SHA256SUMS", "SHA256SUMS.asc does not verify it"
 
-        for tamper in (program, installer, sums):
+        for tamper in (program, installer("-windows-x86.msi"), installer("-windows-x86-user.msi"),
+                       sums):
             with self.subTest(tamper.__name__):
                 folder = self.work / f"tampered-{tamper.__name__}"
                 shutil.copytree(self.release, folder)
