@@ -22,11 +22,7 @@ if(WIN32)
       COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-msi --per-user ${QUENDAL_USER_MSI}
         ${PROJECT_VERSION} ${quendal_msi_files}
       BYPRODUCTS ${QUENDAL_MSI} ${QUENDAL_USER_MSI} VERBATIM)
-    add_dependencies(quendal_msi quendal)
-    # The notices are made by a target of their own, which may be defined
-    # after this file.
-    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL
-      cmake_language EVAL CODE "if(TARGET quendal_notices)\n  add_dependencies(quendal_msi quendal_notices)\nendif()")
+    add_dependencies(quendal_msi quendal quendal_notices)
   elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86")
     message(STATUS "wixl, msibuild or faketime is not installed: no installer, and its tests will report themselves skipped")
   endif()
