@@ -17,7 +17,7 @@ import unittest
 
 SCOPE, WINE_RUN = sys.argv[1], sys.argv[2:]
 PROGRAM = pathlib.Path(os.environ["QUENDAL_EXE"])
-FIXED_CLOCK = pathlib.Path(os.environ.get("QUENDAL_FIXED_CLOCK_EXE", "unset"))  # all only
+FIXED_CLOCK = pathlib.Path(os.environ["QUENDAL_FIXED_CLOCK_EXE"])
 FAILING_STARTUP = pathlib.Path(os.environ["QUENDAL_FAILING_STARTUP_EXE"])
 HERE = pathlib.Path(__file__).parent
 USAGE = (HERE.parent / "golden" / "usage.txt").read_bytes().replace(
@@ -122,8 +122,12 @@ class ChosenSubset(unittest.TestCase):
             (PROGRAM, ["/?"], lambda d: (USAGE, 0)),
             (FAILING_STARTUP, ["/Y"], lambda d: (STARTUP_MESSAGE, 1)),
         ]
-        day, results = on_one_day([(program, args) for program, args, _ in cases])
-        for (program, args, expected), result in zip(cases, results):
+        # The test clock that the full suite's cases rest on, once.
+        clock_cases = [(FIXED_CLOCK, ["/DMY"], lambda d: (b"07-03-2009", 0))]
+        day, results = on_one_day([(program, args) for program, args, _ in cases] +
+                                  [(program, args, reading(2009, 3, 7))
+                                   for program, args, _ in clock_cases])
+        for (program, args, expected), result in zip(cases + clock_cases, results):
             with self.subTest(program=program.name, args=args):
                 self.assertEqual(expected(day), result)
 
