@@ -20,17 +20,22 @@ function(quendal_gzip source output)
 endfunction()
 quendal_gzip(${PROJECT_SOURCE_DIR}/app/quendal.1 ${quendal_debian}/quendal.1.gz)
 quendal_gzip(${quendal_debian}/changelog ${quendal_debian}/changelog.gz)
-# Policy asks for documents over 4 kB to be compressed.
-quendal_gzip(${QUENDAL_NOTICES} ${quendal_debian}/NOTICES.gz)
+set(quendal_debian_docs ${quendal_debian}/copyright ${quendal_debian}/changelog.gz)
+if(QUENDAL_STATIC)
+  # Policy asks for documents over 4 kB to be compressed.
+  quendal_gzip(${QUENDAL_NOTICES} ${quendal_debian}/NOTICES.gz)
+  list(APPEND quendal_debian_docs ${quendal_debian}/NOTICES.gz)
+endif()
 add_custom_target(quendal_debian_files ALL
-  DEPENDS ${quendal_debian}/quendal.1.gz ${quendal_debian}/changelog.gz
-    ${quendal_debian}/NOTICES.gz ${QUENDAL_BUILT_USING})
+  DEPENDS ${quendal_debian}/quendal.1.gz ${quendal_debian_docs} ${QUENDAL_BUILT_USING})
 
 include(GNUInstallDirs)
 install(FILES ${quendal_debian}/quendal.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
   COMPONENT program)
-install(FILES ${quendal_debian}/copyright ${quendal_debian}/changelog.gz ${quendal_debian}/NOTICES.gz
+install(FILES ${quendal_debian_docs}
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quendal
-  COMPONENT debian EXCLUDE_FROM_ALL)
+if(QUENDAL_STATIC)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quendal
+    COMPONENT debian EXCLUDE_FROM_ALL)
+endif()

@@ -1,6 +1,27 @@
-# The program's licence notices, NOTICES, read from what its link took (the
-# link map), so that they follow the link; and for the .deb the Built-Using
-# field, from the same reading.
+# A static program's licence notices, NOTICES, read from what its link took
+# (the link map), so that they follow the link; and for the .deb the
+# Built-Using field, from the same reading. A dynamic program takes from the
+# toolchain only start-up and helper code whose terms ask for no notice: it
+# has neither.
+if(NOT QUENDAL_STATIC)
+  return()
+endif()
+
+# The notices name each linked library's Debian package, as dpkg records it:
+# scripts/notices runs dpkg-query from PATH.
+find_program(QUENDAL_DPKG_QUERY dpkg-query NO_CACHE NO_CMAKE_PATH NO_CMAKE_ENVIRONMENT_PATH
+  NO_CMAKE_SYSTEM_PATH NO_CMAKE_INSTALL_PREFIX)
+if(NOT QUENDAL_DPKG_QUERY)
+  if(WIN32)
+    set(quendal_instead "The Windows program is always static: build it where dpkg knows its MinGW-w64 runtime.")
+  else()
+    set(quendal_instead "-DQUENDAL_STATIC=OFF builds a dynamic program, which needs no notices.")
+  endif()
+  message(FATAL_ERROR "A static program holds its libraries' code, and its NOTICES are made from "
+    "dpkg's records of the packages that hold those libraries; dpkg-query is not on PATH. "
+    "${quendal_instead}")
+endif()
+
 set(QUENDAL_NOTICES ${PROJECT_BINARY_DIR}/NOTICES)
 set(quendal_notices_outputs ${QUENDAL_NOTICES})
 if(NOT WIN32)
@@ -8,10 +29,24 @@ if(NOT WIN32)
   file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/debian)
   list(APPEND quendal_notices_outputs ${QUENDAL_BUILT_USING})
 endif()
+
+# The map's relative paths start where the link ran: Ninja links in the top
+# of the build tree, the Makefile generators in the target's own folder.
+if(CMAKE_GENERATOR MATCHES "Ninja")
+  set(QUENDAL_LINK_DIR ${PROJECT_BINARY_DIR})
+else()
+  get_target_property(QUENDAL_LINK_DIR quendal BINARY_DIR)
+endif()
+# The relinking recipe names the preset that configured the build, if any.
+set(quendal_preset_option)
+if(QUENDAL_PRESET)
+  set(quendal_preset_option --preset ${QUENDAL_PRESET})
+endif()
+
 # The map is rewritten by each link of quendal, which this depends on.
 add_custom_command(OUTPUT ${quendal_notices_outputs}
-  COMMAND ${PROJECT_SOURCE_DIR}/scripts/notices ${PROJECT_BINARY_DIR}/quendal.map
-    ${PROJECT_BINARY_DIR} ${quendal_notices_outputs}
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/notices ${quendal_preset_option}
+    ${PROJECT_BINARY_DIR}/quendal.map ${QUENDAL_LINK_DIR} ${quendal_notices_outputs}
   DEPENDS quendal ${PROJECT_SOURCE_DIR}/scripts/notices
     ${PROJECT_SOURCE_DIR}/scripts/owning-packages ${PROJECT_SOURCE_DIR}/LICENSE
   COMMENT "Writing NOTICES from the link map of quendal" VERBATIM)

@@ -60,14 +60,15 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(${CMAKE_CURRENT_LIST_DIR}/QuendalDebianFiles.cmake)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Prints today's local date as yyyy-mm-dd or in another field order, prints\nthe year, month or day alone and returns it as the exit status, and converts\nbetween dates and days since 1970-01-01.")
-# A static program depends on nothing; a dynamic one on its libraries.
-if(NOT QUENDAL_STATIC)
+# A static program depends on nothing, and names the sources of the static
+# libraries that it holds, which cpack cannot name itself; a dynamic one
+# depends on its libraries.
+if(QUENDAL_STATIC)
+  set(CPACK_QUENDAL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+  set(CPACK_QUENDAL_BUILT_USING ${QUENDAL_BUILT_USING})
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/QuendalBuiltUsing.cmake)
+else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
-
-# The static libraries' sources, which cpack cannot name itself.
-set(CPACK_QUENDAL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
-set(CPACK_QUENDAL_BUILT_USING ${QUENDAL_BUILT_USING})
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/QuendalBuiltUsing.cmake)
 
 include(CPack)

@@ -27,6 +27,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Static, as the amd64 product is, and so the emulator needs no root of
 # target libraries; the test programs too.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(QUENDAL_STATIC ON)
 
 # i386 runs natively where the kernel allows 32-bit code.
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-${quendal_qemu}-static)

@@ -17,4 +17,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Every program carries its own C++ runtime: nothing but the system's DLLs.
+# Always, whatever QUENDAL_STATIC says, and so with the notices of that runtime.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(QUENDAL_STATIC ON)

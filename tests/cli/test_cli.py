@@ -196,6 +196,7 @@ class RealProgram(unittest.TestCase):
 
     def test_stdin_shared_with_a_script_keeps_its_place(self):
         # A script reading lines from a file calls the program between reads.
+        # The file is written into TMPDIR itself, and removed.
         path = pathlib.Path(os.environ.get("TMPDIR", "/tmp")) / f"quendal-stdin-{os.getpid()}"
         path.write_bytes(b"first line\nsecond line\n")
         try:

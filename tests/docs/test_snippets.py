@@ -14,6 +14,7 @@ other fence fails, so that no snippet goes untested by accident. Each
 snippet runs in a folder of its own that holds a copy of docs/examples, with
 FIXED_CLOCK first on PATH as quendal, and must write nothing on standard
 error. For a foreign Linux target, QUENDAL_EMULATOR names its emulator.
+The batch snippets run in the Windows build's own Wine prefix.
 """
 import os
 import pathlib

@@ -2,6 +2,8 @@
 """Runs the scripts of docs/examples against a build, each from a scratch copy
 of the checkout with the build's program first on PATH, and checks that they
 write only into the folder they are given, or else into a new temporary one.
+The scratch copies are made in the build folder, and removed; the .cmd files
+run in the build's own Wine prefix.
 
   test_examples.py posix BUILD_DIR
   test_examples.py windows BUILD_DIR WINE_RUN...   (the .cmd files, in Wine's cmd.exe)
@@ -48,10 +50,24 @@ def program_folder():
     return folder
 
 
+def builds_and_history(source, build):
+    """copytree's filter for a copy of the checkout SOURCE: it leaves out the
+    history, the presets' build folder, the folder BUILD, which may lie in the
+    tree under any name and then holds the copy, and any other build folder
+    (one with a CMakeCache.txt)."""
+    def left_out(folder, names):
+        folder = pathlib.Path(folder)
+        return [name for name in names
+                if name == ".git" or (folder == source and name == "build")
+                or (folder / name).resolve() == build
+                or (folder / name / "CMakeCache.txt").is_file()]
+    return left_out
+
+
 def copy_of_checkout():
     """A scratch copy of the source tree, without its builds and history."""
     copy = pathlib.Path(tempfile.mkdtemp(dir=BUILD)) / "checkout"
-    shutil.copytree(SOURCE, copy, ignore=shutil.ignore_patterns("build", ".git"))
+    shutil.copytree(SOURCE, copy, ignore=builds_and_history(SOURCE, BUILD))
     return copy
 
 
@@ -144,6 +160,24 @@ class Examples(unittest.TestCase):
         day, output, _ = self.run_on_one_day("in-30-days", given_folder=False)
         later = day + datetime.timedelta(days=30)
         self.assertEqual(f"{later.year}-{later.month}-{later.day}\n", output)
+
+
+class CopyOfCheckout(unittest.TestCase):
+    def test_leaves_out_history_and_every_build(self):
+        with tempfile.TemporaryDirectory() as work:
+            tree = pathlib.Path(work, "tree").resolve()
+            kept = ["README.md", "docs/examples/log-by-day.sh", "docs/build.txt"]
+            left = [".git/HEAD", "build/release/CMakeCache.txt",
+                    "obj-x86_64-linux-gnu/quendal",  # the build folder, under another name
+                    "elsewhere/CMakeCache.txt", "elsewhere/app/quendal"]
+            for name in kept + left:
+                (tree / name).parent.mkdir(parents=True, exist_ok=True)
+                (tree / name).write_text(name)
+            copy = pathlib.Path(work, "copy")
+            shutil.copytree(tree, copy, ignore=builds_and_history(
+                tree, tree / "obj-x86_64-linux-gnu"))
+            self.assertEqual(sorted(kept), sorted(str(p.relative_to(copy)) for p in
+                                                  copy.rglob("*") if p.is_file()))
 
 
 if __name__ == "__main__":

@@ -27,7 +27,8 @@ import sys
 import tempfile
 import zipfile
 
-import linked_sources
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import linked_sources  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 packages = pathlib.Path(sys.argv[1])
@@ -184,7 +185,8 @@ for arch, deb in debs:
     if fields.get("Depends"):
         problems.append(f"{deb.name}: a static program depends on {fields['Depends']}")
     if arch in TARGETS:
-        want = linked_sources.built_using(ROOT / "build" / TARGETS[arch][0] / "quendal.map")
+        build = ROOT / "build" / TARGETS[arch][0]  # a preset's: Ninja links at its top
+        want = linked_sources.built_using(build / "quendal.map", build)
         if fields.get("Built-Using") != want:
             problems.append(f"{deb.name}: Built-Using is {fields.get('Built-Using')!r}, "
                             f"dpkg says {want!r} for what the link took")

@@ -1,21 +1,37 @@
 """What a program's link took from Debian's packages, read from its link map
 and asked of dpkg here, apart from the build's own scripts: the checks
-compare the build's NOTICES and Built-Using with it."""
+compare the build's NOTICES and Built-Using with it. The map lies at the
+top of the build tree; its relative paths start in LINK_DIR, the folder that
+the link ran in (the build tree's top with Ninja, the program's own folder
+with Makefiles)."""
 import pathlib
 import re
 import subprocess
 
+# What GCC's lto-wrapper and clang's linker plugin hand the linker, made from
+# the build's own objects.
+LTO_OUTPUT = re.compile(r".+\.(lto|ltrans|debug\.temp|target|crtoffloadtable)\.o|lto-llvm-.+\.o")
 
-def linked_files(map_path):
+
+def linked_files(map_path, link_dir):
     """The real paths of the archives that gave members and of the objects
     loaded whole, outside the build tree and link-time temporaries."""
     build = map_path.parent.resolve()
     text = map_path.read_text(encoding="utf-8", errors="replace")
-    taken = text.split("\nDiscarded input sections", 1)[0].split("\nMemory Configuration", 1)[0]
-    paths = set(re.findall(r"^([^\s(][^(\n]*)\([^()\n]+\)", taken, flags=re.M))
+    # The archive members that the link took, one part of the map, up to a
+    # blank line: each followed by the file that wanted it, in column 30 of
+    # its line or the next (the linker's remarks there have none).
+    match = re.search(r"^Archive member included to satisfy reference by file \(symbol\)\n\n"
+                      r"(.*?)(?:\n\n|\Z)", text, flags=re.M | re.S)
+    taken = match.group(1) if match else ""
+    paths = set(re.findall(r"^(\S[^\n]*?)\([^()\n]+\)(?:\n {30}\S| +\S)", taken, flags=re.M))
     paths |= {p for p in re.findall(r"^LOAD (.+)$", text, flags=re.M)
-              if p.endswith((".o", ".obj")) and not p.endswith(".ltrans.o")}
-    real = {(build / p).resolve() for p in paths}
+              if p.endswith((".o", ".obj")) and not LTO_OUTPUT.fullmatch(pathlib.PurePath(p).name)}
+    missing = sorted(p for p in paths if not (pathlib.Path(link_dir) / p).exists()
+                     and not pathlib.PurePath(p).is_absolute())
+    if missing:
+        raise SystemExit(f"{map_path} names {missing}, no files from {link_dir}")
+    real = {(pathlib.Path(link_dir) / p).resolve() for p in paths}
     return sorted(str(p) for p in real if not p.is_relative_to(build))
 
 
@@ -35,9 +51,9 @@ def owners(paths):
     return held
 
 
-def components(map_path):
+def components(map_path, link_dir):
     """{(source, source version): {binary package: [linked files]}}."""
-    held = owners(linked_files(map_path))
+    held = owners(linked_files(map_path, link_dir))
     rows = subprocess.run(
         ["dpkg-query", "-W", "-f=${binary:Package}\t${source:Package}\t${source:Version}\n",
          *sorted(set(held.values()))], capture_output=True, text=True, check=True).stdout
@@ -49,5 +65,6 @@ def components(map_path):
     return found
 
 
-def built_using(map_path):
-    return ", ".join(f"{source} (= {version})" for source, version in sorted(components(map_path)))
+def built_using(map_path, link_dir):
+    return ", ".join(f"{source} (= {version})"
+                     for source, version in sorted(components(map_path, link_dir)))

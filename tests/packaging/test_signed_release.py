@@ -12,7 +12,9 @@ signed program, either installer or SHA256SUMS, naming the file. A key that
 cannot be used stops scripts/package, named, with no build/packages left.
 
 It takes build/packages aside while it runs and puts it back after: the
-unsigned packages that the other checks judge stay as they were."""
+unsigned packages that the other checks judge stay as they were. It
+rebuilds the presets' build folders through scripts/package, and installs
+under Wine in the windows-x86 build's prefix, build/windows-x86/wineprefix."""
 import os
 import pathlib
 import re

@@ -6,7 +6,8 @@ written beside it, so bytes and the whole 32-bit exit code are checked.
 
 "subset" runs one batch file of the commands that prove the program, for
 machines where each Windows process takes about a minute (32-bit code under
-QEMU)."""
+QEMU). The batch files and outputs go into a scratch folder in the build
+folder, beside the program, and Wine runs in the build's own prefix."""
 import datetime
 import os
 import pathlib

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """An installer under Wine's msiexec, in the build's own prefix:
-test_installer.py machine|user VERSION MANUFACTURER EXE PREFIX.
+test_installer.py machine|user VERSION MANUFACTURER EXE PREFIX. It installs
+into that prefix (build/windows-x86/wineprefix) and changes its PATHs there.
 
 "machine" tests the machine-wide installer, "user" the per-user one. The test
 makes two packages with scripts/make-msi: this version, and a higher,
@@ -37,7 +38,8 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-import msi_package
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import msi_package  # noqa: E402
 
 SCOPE, VERSION, MANUFACTURER, EXE, PREFIX = sys.argv[1:6]
 ROOT = msi_package.ROOT

@@ -16,7 +16,8 @@ import tempfile
 import time
 import unittest
 
-import msi_package
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import msi_package  # noqa: E402
 
 VERSION, MANUFACTURER, EXE = sys.argv[1:4]
 EPOCH = 1767225600  # 2026-01-01 00:00:00 UTC

@@ -12,7 +12,8 @@ import sys
 import tempfile
 import unittest
 
-import msi_package
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import msi_package  # noqa: E402
 
 VERSION, MANUFACTURER, EXE = sys.argv[1:4]
 README = msi_package.README
