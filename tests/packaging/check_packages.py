@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the built packages: check_packages.py PACKAGES_DIR (as scripts/package
 leaves it: a .deb for the build machine and for each target of
-cmake/linux-targets.txt, the .zip, the two .msi, BUILDINFO and SHA256SUMS).
+cmake/linux-targets.txt, the .zip, the two .msi, the source tarball,
+BUILDINFO and SHA256SUMS).
 
 SHA256SUMS must check, and list every other file there. Each .deb is
 installed with dpkg into a scratch root with an admin directory of its own
@@ -12,7 +13,8 @@ then it is purged, and nothing of it may be left. The .zip must hold the
 32-bit Windows program, the README, the licence and the notices, and the
 machine-wide and the per-user .msi the very same files. Every program must be
 the very file that the tests ran, in build/release, build/linux-<arch> and
-build/windows-x86.
+build/windows-x86. The source tarball must hold exactly the files of
+BUILDINFO's commit, as git holds them (scripts/check-source-tarball).
 
 dpkg --root needs root: another user runs it under fakeroot, and without
 fakeroot the check reports itself skipped (77)."""
@@ -158,7 +160,7 @@ def check_buildinfo():
     wanted = [rf"libc6-dev:{HOST}", rf"libstdc\+\+-\d+-dev:{HOST}", rf"linux-libc-dev:{HOST}",
               r"libmpfr\d+:.*", r"libgmp\d+:.*", r"libmpc\d+:.*", r"libisl\d+:.*",
               r"libpython3\.\d+-minimal:.*", r"libfaketime:.*", "wixl", "msitools",
-              "mingw-w64-i686-dev", "cmake", "ninja-build", "dpkg", "gzip"]
+              "mingw-w64-i686-dev", "cmake", "ninja-build", "dpkg", "git", "gzip"]
     for arch in TARGETS:
         if arch != HOST:
             wanted += [rf"libc6-dev-{arch}-cross", rf"libstdc\+\+-\d+-dev-{arch}-cross",
@@ -166,6 +168,21 @@ def check_buildinfo():
     for pattern in wanted:
         if not any(re.fullmatch(pattern, name) for name in depends):
             problems.append(f"BUILDINFO names no package {pattern}")
+
+
+def check_source_tarball():
+    tarballs = sorted(packages.glob("*.tar.gz"))
+    if len(tarballs) != 1:
+        problems.append(f"the source tarballs are {[t.name for t in tarballs]}, not one")
+        return
+    commit = re.search(r"^Commit: (\S+)", (packages / "BUILDINFO").read_text(), re.M)
+    checked = subprocess.run([ROOT / "scripts/check-source-tarball", tarballs[0], ROOT,
+                              commit.group(1) if commit else "(none in BUILDINFO)"],
+                             capture_output=True, text=True)
+    if checked.returncode == 0:
+        print(checked.stdout, end="")
+    else:
+        problems.append((checked.stdout + checked.stderr).strip().replace("\n", "; "))
 
 
 sums = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=packages, capture_output=True,
@@ -196,6 +213,7 @@ for arch, deb in debs:
           f"Depends: {fields.get('Depends') or 'none'}, Built-Using: {fields.get('Built-Using')}, "
           "installs and purges cleanly")
 check_buildinfo()
+check_source_tarball()
 names = check_archive()
 print(f"{archive.name}: {', '.join(names)}")
 for installer in installers:

@@ -4,22 +4,29 @@
 It makes a CA, a code-signing certificate in a PKCS#12 file whose password is
 in a file, and an OpenPGP key in a GNUPGHOME of its own, all in a temporary
 folder, and runs scripts/package with them. The signatures must verify
-(osslsigncode against the CA, gpgv against the exported key), the signed
-program must run under Wine and each signed installer install and uninstall
-under Wine's msiexec; verify-release, run from another clone, must rebuild the
-release bit for bit and call it good, and must fail on a byte changed in the
-signed program, either installer or SHA256SUMS, naming the file. A key that
-cannot be used stops scripts/package, named, with no build/packages left.
+(osslsigncode against the CA, gpgv against the exported key, for SHA256SUMS
+and the source tarball), the signed program must run under Wine and each
+signed installer install and uninstall under Wine's msiexec; verify-release,
+run from another clone, must rebuild the release bit for bit and call it
+good, and must fail on a byte changed in the signed program, either
+installer, the source tarball, its signature or SHA256SUMS, and on a
+re-signed tarball whose files are not the commit's, naming the file. A key
+that cannot be used stops scripts/package, named, with no build/packages
+left.
 
 It takes build/packages aside while it runs and puts it back after: the
 unsigned packages that the other checks judge stay as they were. It
 rebuilds the presets' build folders through scripts/package, and installs
 under Wine in the windows-x86 build's prefix, build/windows-x86/wineprefix."""
+import gzip
+import hashlib
+import io
 import os
 import pathlib
 import re
 import shutil
 import subprocess
+import tarfile
 import tempfile
 import unittest
 import zipfile
@@ -164,8 +171,9 @@ class SignedRelease(unittest.TestCase):
                    env={k: v for k, v in os.environ.items() if k not in KEY_VARIABLES})
 
     def test_signatures_verify(self):
+        [tarball] = self.release.glob("quendal-*.tar.gz")
         self.assertEqual(self.package.stdout.splitlines()[-1],
-                         "signed: Authenticode and OpenPGP (SHA256SUMS.asc)")
+                         f"signed: Authenticode and OpenPGP (SHA256SUMS.asc, {tarball.name}.asc)")
         self.assertNotIn(PASSWORD, self.package.stdout + self.package.stderr)
         program = self.work / "quendal.exe"
         program.write_bytes(zipped_program(self.windows)[1])
@@ -174,9 +182,12 @@ class SignedRelease(unittest.TestCase):
                 result = run("osslsigncode", "verify", "-in", signed, "-CAfile", self.keys.ca)
                 self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
                 self.assertIn("Subject: /CN=Quendal test signer", result.stdout)
-        result = run("gpgv", "--keyring", self.keys.keyring, self.release / "SHA256SUMS.asc",
-                     self.release / "SHA256SUMS")
-        self.assertEqual(result.returncode, 0, result.stderr)
+        for signed in [self.release / "SHA256SUMS", tarball]:
+            with self.subTest(signed.name):
+                signature = signed.with_name(signed.name + ".asc")
+                self.assertTrue(signature.read_text().startswith("-----BEGIN PGP SIGNATURE-----"))
+                result = run("gpgv", "--keyring", self.keys.keyring, signature, signed)
+                self.assertEqual(result.returncode, 0, result.stderr)
         buildinfo = (self.release / "BUILDINFO").read_text()
         for package in ("osslsigncode", "gpg", "gpg-agent"):
             self.assertRegex(buildinfo, rf"\n {re.escape(package)} \(= [^)]+\)")
@@ -247,21 +258,56 @@ class SignedRelease(unittest.TestCase):
                                  else body)
             return f"quendal.exe in {self.windows.name}", "Authenticode signature"
 
-        def installer(suffix):
+        # The file that PATTERN matches, a byte changed in its middle; the
+        # verdict names it, or, for a signature, the file that it signs.
+        def flipped(name, pattern, why):
             def tamper(folder):
-                [msi] = folder.glob(f"quendal-*{suffix}")
-                msi.write_bytes(flip_byte(msi.read_bytes(), msi.stat().st_size // 2))
-                return msi.name, "Authenticode signature"
-            tamper.__name__ = f"installer{suffix}"
+                [path] = folder.glob(pattern)
+                path.write_bytes(flip_byte(path.read_bytes(), path.stat().st_size // 2))
+                return path.name.removesuffix(".asc"), why
+            tamper.__name__ = name
             return tamper
+
+        def signed_tarball_of_other_files(folder):
+            [tarball] = folder.glob("quendal-*.tar.gz")
+            with tarfile.open(tarball) as original:
+                members = [(m, original.extractfile(m).read() if m.isfile() else None)
+                           for m in original.getmembers()]
+                headers = original.pax_headers
+            out = io.BytesIO()
+            with tarfile.open(fileobj=out, mode="w", format=tarfile.PAX_FORMAT,
+                              pax_headers=headers) as changed:
+                for member, body in members:
+                    member.pax_headers = {}
+                    if member.name.endswith("/README.md"):
+                        body += b"One line more.\n"
+                        member.size = len(body)
+                    changed.addfile(member, io.BytesIO(body) if body is not None else None)
+            tarball.write_bytes(gzip.compress(out.getvalue(), mtime=0))
+            sums = folder / "SHA256SUMS"
+            digest = hashlib.sha256(tarball.read_bytes()).hexdigest()
+            sums.write_text(re.sub(rf"(?m)^[0-9a-f]{{64}}(?=  {re.escape(tarball.name)}$)", digest,
+                                   sums.read_text()))
+            for signed in (tarball, sums):
+                checked("gpg", "--homedir", self.keys.gnupghome, "--batch", "--yes", "--armor",
+                        "--local-user", self.keys.fingerprint, "--detach-sign", "--output",
+                        f"{signed}.asc", signed)
+            return tarball.name, "not the files of commit [0-9a-f]{40}: .*README.md differs"
 
         def sums(folder):
             sums = folder / "SHA256SUMS"
             sums.write_bytes(flip_byte(sums.read_bytes(), 0))
             return "SHA256SUMS", "SHA256SUMS.asc does not verify it"
 
-        for tamper in (program, installer("-windows-x86.msi"), installer("-windows-x86-user.msi"),
-                       sums):
+        tarball_signature = r"quendal-[^ ]*\.tar\.gz\.asc does not verify it"
+        authenticode = "Authenticode signature"
+        for tamper in (program,
+                       flipped("installer-windows-x86.msi", "*-windows-x86.msi", authenticode),
+                       flipped("installer-windows-x86-user.msi", "*-windows-x86-user.msi",
+                               authenticode),
+                       flipped("tarball", "quendal-*.tar.gz", tarball_signature),
+                       flipped("tarball-signature", "quendal-*.tar.gz.asc", tarball_signature),
+                       signed_tarball_of_other_files, sums):
             with self.subTest(tamper.__name__):
                 folder = self.work / f"tampered-{tamper.__name__}"
                 shutil.copytree(self.release, folder)
@@ -278,7 +324,8 @@ class SignedRelease(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         rebuilt = set(re.findall(r"(?m)^good: (\S+): the rebuild gives the same bytes$",
                                  result.stdout))
-        packages = {p.name for p in self.release.iterdir() if p.suffix in (".deb", ".zip", ".msi")}
+        packages = {p.name for p in self.release.iterdir()
+                    if p.name.endswith((".deb", ".zip", ".msi", ".tar.gz"))}
         self.assertEqual(rebuilt, packages)
         self.assertNotRegex(result.stdout, r"(?m)^(BAD|not tried):")
         print(result.stdout, end="")
