@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Checks the files that name the version apart from project():
-check_version_names.py VERSION README MANUAL_PAGE. Every versioned file name in
-the README (quendal_X_..., quendal-X-..., quendal-X.tar.gz) must name VERSION,
-and the manual page's .TH line must be that of Quendal VERSION. Both files are
-read in place, so they cannot take the version from the build."""
+check_version_names.py VERSION README MANUAL_PAGE DEBIAN_CHANGELOG. Every
+versioned file name in the README (quendal_X_..., quendal-X-...,
+quendal-X.tar.gz) must name VERSION, the manual page's .TH line must be that
+of Quendal VERSION, and the Debian source package's top changelog entry that
+of quendal VERSION-REVISION. The files are read in place, so they cannot
+take the version from the build."""
 import pathlib
 import re
 import shlex
 import sys
 
-version, readme, manual = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
+version = sys.argv[1]
+readme, manual, changelog = (pathlib.Path(p) for p in sys.argv[2:5])
 problems = []
 
 # quendal_2.1_amd64.deb, quendal-2.1-windows-x86.zip; quendal-2.1.tar.gz
@@ -29,6 +32,12 @@ fields = shlex.split(title)
 if len(fields) < 5 or fields[4] != f"Quendal {version}":
     problems.append(f"{manual}: {title} does not name Quendal {version}")
 
-print(f"{names} file names in {readme.name} and the .TH line checked against {version}")
+# The source package's version: the upstream one, a hyphen, the Debian revision.
+top = changelog.read_text().splitlines()[0]
+entry = re.match(r"(\S+) \((\S+)-([0-9A-Za-z.+~]+)\) ", top)
+if not entry or entry[1] != "quendal" or entry[2] != version:
+    problems.append(f"{changelog}:1: {top} is not an entry of quendal {version}-REVISION")
+
+print(f"{names} file names in {readme.name}, the .TH line and the Debian changelog checked against {version}")
 if problems:
     sys.exit("\n".join(problems))
