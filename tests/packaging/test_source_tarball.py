@@ -2,9 +2,9 @@
 """scripts/source-tarball in the trees that a builder may hold: any clone or
 worktree of a commit gives the same bytes, the commit's files as git holds
 them (scripts/check-source-tarball), whatever line ends, attributes and umask
-the builder's git settings ask for; a tree without git of its own, also one
-committed inside another repository or run by a caller whose GIT_DIR names
-one, makes no tarball and says why."""
+the builder's git settings and the clone's own info/attributes ask for; a
+tree without git of its own, also one committed inside another repository or
+run by a caller whose GIT_DIR names one, makes no tarball and says why."""
 import hashlib
 import os
 import pathlib
@@ -77,6 +77,10 @@ class SourceTarball(unittest.TestCase):
                                           True)]:
             with self.subTest(name):
                 (self.home / ".gitconfig").write_text(settings if configured else "")
+                # The clone's own attributes, which git archive reads too.
+                (self.work / "clone/.git/info").mkdir(exist_ok=True)
+                (self.work / "clone/.git/info/attributes").write_text(
+                    "* text eol=crlf\nnotes.txt export-ignore\n" if configured else "")
                 out = self.work / f"out-{len(digests)}"
                 code, printed, error = self.run_in(folder, out)
                 self.assertEqual((0, str(out / "quendal-7.3.tar.gz")), (code, printed), error)
