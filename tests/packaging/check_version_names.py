@@ -2,7 +2,7 @@
 """Checks the files that name the version apart from project():
 check_version_names.py VERSION README MANUAL_PAGE DEBIAN_CHANGELOG. Every
 versioned file name in the README (quendal_X_..., quendal-X-...,
-quendal-X.tar.gz) must name VERSION, the manual page's .TH line must be that
+quendal-X.tar.gz, the folder quendal-X) must name VERSION, the manual page's .TH line must be that
 of Quendal VERSION, and the Debian source package's top changelog entry that
 of quendal VERSION-REVISION. The files are read in place, so they cannot
 take the version from the build."""
@@ -15,13 +15,15 @@ version = sys.argv[1]
 readme, manual, changelog = (pathlib.Path(p) for p in sys.argv[2:5])
 problems = []
 
-# quendal_2.1_amd64.deb, quendal-2.1-windows-x86.zip; quendal-2.1.tar.gz
-VERSIONED = re.compile(r"quendal[_-]([0-9][0-9A-Za-z.+~]*)[_-]|quendal-([0-9][0-9.]*?)\.tar\.\w+")
+# quendal_2.1_amd64.deb, quendal-2.1-windows-x86.zip; quendal-2.1.tar.gz; the
+# folder that the tarball unpacks to, quendal-2.1
+VERSIONED = re.compile(r"quendal[_-]([0-9][0-9A-Za-z.+~]*)[_-]|quendal-([0-9][0-9.]*?)\.tar\.\w+"
+                       r"|quendal-([0-9][0-9.]*[0-9])(?=[`/\s]|$)")
 names = 0
 for number, line in enumerate(readme.read_text().splitlines(), 1):
     for name in VERSIONED.finditer(line):
         names += 1
-        if (name.group(1) or name.group(2)) != version:
+        if (name.group(1) or name.group(2) or name.group(3)) != version:
             problems.append(f"{readme}:{number}: {name.group()} does not name version {version}")
 if not names:
     problems.append(f"{readme}: no versioned file name found")  # the pattern would be stale

@@ -26,6 +26,7 @@ if "GetLocalTime" not in imports(program).get("kernel32.dll", set()):
     problems.append(f"{program} does not import GetLocalTime from KERNEL32: the tables were not read")
 if "GetLocalTime" in imports(test_clock).get("kernel32.dll", set()):
     problems.append(f"{test_clock} imports GetLocalTime from KERNEL32: its clock is the real one")
-print(f"{test_clock}: GetLocalTime {'still imported' if problems else 'replaced'}")
+else:
+    print(f"{test_clock}: GetLocalTime replaced")
 if problems:
     sys.exit("; ".join(problems))
