@@ -8,7 +8,7 @@ if(NOT QUENDAL_STATIC)
 endif()
 
 # The notices name each linked library's Debian package, as dpkg records it:
-# scripts/notices runs dpkg-query from PATH.
+# scripts/lib/tools notices runs dpkg-query from PATH.
 find_program(QUENDAL_DPKG_QUERY dpkg-query NO_CACHE NO_CMAKE_PATH NO_CMAKE_ENVIRONMENT_PATH
   NO_CMAKE_SYSTEM_PATH NO_CMAKE_INSTALL_PREFIX)
 if(NOT QUENDAL_DPKG_QUERY)
@@ -54,14 +54,14 @@ endif()
 
 # The map is rewritten by each link of quendal, which this depends on.
 add_custom_command(OUTPUT ${quendal_notices_outputs} ${QUENDAL_COMPONENTS}
-  COMMAND ${PROJECT_SOURCE_DIR}/scripts/notices ${quendal_preset_option}
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/tools notices ${quendal_preset_option}
     --components ${QUENDAL_COMPONENTS}
     ${PROJECT_BINARY_DIR}/quendal.map ${QUENDAL_LINK_DIR} ${quendal_notices_outputs}
-  DEPENDS quendal ${PROJECT_SOURCE_DIR}/scripts/notices
-    ${PROJECT_SOURCE_DIR}/scripts/quendal_tools/__init__.py
-    ${PROJECT_SOURCE_DIR}/scripts/quendal_tools/notices.py
-    ${PROJECT_SOURCE_DIR}/scripts/quendal_tools/link_map.py
-    ${PROJECT_SOURCE_DIR}/scripts/owning-packages ${PROJECT_SOURCE_DIR}/LICENSE
+  DEPENDS quendal ${PROJECT_SOURCE_DIR}/scripts/lib/tools
+    ${PROJECT_SOURCE_DIR}/scripts/lib/quendal_tools/__init__.py
+    ${PROJECT_SOURCE_DIR}/scripts/lib/quendal_tools/notices.py
+    ${PROJECT_SOURCE_DIR}/scripts/lib/quendal_tools/link_map.py
+    ${PROJECT_SOURCE_DIR}/scripts/lib/owning-packages ${PROJECT_SOURCE_DIR}/LICENSE
     ${quendal_dpkg_status}
   COMMENT "Writing NOTICES from the link map of quendal" VERBATIM)
 add_custom_target(quendal_notices ALL DEPENDS ${quendal_notices_outputs} ${QUENDAL_COMPONENTS})

@@ -14,7 +14,7 @@ if(WIN32)
     # The machine-wide installer and the per-user one, named as the release names them.
     foreach(kind msi user-msi)
       string(MAKE_C_IDENTIFIER ${kind} name)
-      execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/release-names ${kind} ${PROJECT_VERSION}
+      execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/tools release-names ${kind} ${PROJECT_VERSION}
         OUTPUT_VARIABLE quendal_${name} OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     endforeach()
     set(QUENDAL_MSI ${PROJECT_BINARY_DIR}/${quendal_msi})
@@ -22,9 +22,9 @@ if(WIN32)
     set(quendal_msi_files "${QUENDAL_VENDOR}" $<TARGET_FILE:quendal>
       ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/NOTICES)
     add_custom_target(quendal_msi
-      COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-msi --home=${QUENDAL_HOME} ${QUENDAL_MSI}
+      COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/tools make-msi --home=${QUENDAL_HOME} ${QUENDAL_MSI}
         ${PROJECT_VERSION} ${quendal_msi_files}
-      COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-msi --per-user --home=${QUENDAL_HOME}
+      COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/tools make-msi --per-user --home=${QUENDAL_HOME}
         ${QUENDAL_USER_MSI} ${PROJECT_VERSION} ${quendal_msi_files}
       BYPRODUCTS ${QUENDAL_MSI} ${QUENDAL_USER_MSI} VERBATIM)
     add_dependencies(quendal_msi quendal quendal_notices)

@@ -6,7 +6,7 @@ set(CMAKE_SYSTEM_NAME Linux)
 # The compiler checks read this file again, in projects of their own.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUENDAL_DEBIAN_ARCH)
 
-execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/linux-targets row "${QUENDAL_DEBIAN_ARCH}"
+execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/lib/linux-targets row "${QUENDAL_DEBIAN_ARCH}"
   OUTPUT_VARIABLE quendal_row OUTPUT_STRIP_TRAILING_WHITESPACE
   ERROR_VARIABLE quendal_row_error RESULT_VARIABLE quendal_row_result)
 if(NOT quendal_row_result EQUAL 0)

@@ -232,7 +232,7 @@ for key, entry in sorted(expected.items()):
 
 with tempfile.TemporaryDirectory() as scratch:
     again = pathlib.Path(scratch, "NOTICES")
-    subprocess.run([ROOT / "scripts/notices", *(["--preset", preset] if preset else []),
+    subprocess.run([ROOT / "scripts/lib/tools", "notices", *(["--preset", preset] if preset else []),
                     "--components", again.with_name("components.json"),
                     link_map, link_dir, again], check=True)
     if again.read_text(encoding="utf-8") != notices:

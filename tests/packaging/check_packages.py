@@ -45,7 +45,7 @@ import zipfile
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
-sys.path.insert(0, str(ROOT / "scripts"))
+sys.path.insert(0, str(ROOT / "scripts/lib"))
 import linked_sources  # noqa: E402
 from quendal_tools import pe, release  # noqa: E402
 
@@ -63,7 +63,7 @@ HOST = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, tex
 TARGETS = {}
 # Debian architecture: the machine that its static tarball is named for.
 MACHINES = {}
-for row in subprocess.run([ROOT / "scripts/linux-targets"], capture_output=True, text=True,
+for row in subprocess.run([ROOT / "scripts/lib/linux-targets"], capture_output=True, text=True,
                           check=True).stdout.splitlines():
     arch, _, qemu, machine = row.split()
     TARGETS[arch] = ("release", []) if arch == HOST else \

@@ -3,7 +3,7 @@
 scripts/package leaves it).
 
 quendal-<version>.cdx.json (the version from BUILDINFO) must pass the
-CycloneDX validator (scripts/sbom-validator; its exit status is this one's
+CycloneDX validator (scripts/lib/sbom-validator; its exit status is this one's
 when it fails). Then it must say what the folder holds: every file but
 SHA256SUMS, the *.asc signatures and itself, with its SHA-256, and nothing
 else; in each .deb, Linux tarball, .zip and .msi the program, with the
@@ -27,7 +27,7 @@ import urllib.parse
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
-sys.path.insert(0, str(ROOT / "scripts"))
+sys.path.insert(0, str(ROOT / "scripts/lib"))
 import linked_sources  # noqa: E402
 from quendal_tools import release  # noqa: E402
 
@@ -92,7 +92,7 @@ def compare_dependencies(bom, program_ref, expected):
 
 def program_in(path):
     """(the program's path in the package, its bytes), or None for a file
-    that holds none; read apart from scripts/sbom."""
+    that holds none; read apart from scripts/lib/tools sbom."""
     if path.suffix == ".deb":
         data = subprocess.run(["dpkg-deb", "--fsys-tarfile", str(path)], capture_output=True,
                               check=True).stdout
@@ -167,7 +167,7 @@ def main(packages):
     sbom = packages / name
     if not sbom.is_file():
         raise SystemExit(f"{packages} holds no {name}")
-    validated = subprocess.run([ROOT / "scripts/sbom-validator", sbom])
+    validated = subprocess.run([ROOT / "scripts/lib/sbom-validator", sbom])
     if validated.returncode != 0:
         sys.exit(validated.returncode)
     bom = json.loads(sbom.read_text(encoding="utf-8"))
@@ -195,7 +195,7 @@ def main(packages):
                         f"{sorted(published.keys() - files.keys())}")
     host = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
                           check=True).stdout.strip()
-    rows = subprocess.run([ROOT / "scripts/linux-targets"], capture_output=True, text=True,
+    rows = subprocess.run([ROOT / "scripts/lib/linux-targets"], capture_output=True, text=True,
                           check=True).stdout
     machines = {row.split()[3]: row.split()[0] for row in rows.splitlines()}
     wanted_sources = set()

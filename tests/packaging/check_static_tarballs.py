@@ -21,7 +21,7 @@ import zoneinfo
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, str(ROOT / "scripts"))
+sys.path.insert(0, str(ROOT / "scripts/lib"))
 from quendal_tools import release  # noqa: E402
 
 ZONES = pathlib.Path("/usr/share/zoneinfo")
@@ -100,7 +100,7 @@ def check(arch, qemu, machine, work):
 
 
 with tempfile.TemporaryDirectory(prefix="quendal-empty-root-") as work:
-    rows = subprocess.run([ROOT / "scripts/linux-targets"], capture_output=True, text=True,
+    rows = subprocess.run([ROOT / "scripts/lib/linux-targets"], capture_output=True, text=True,
                           check=True).stdout.splitlines()
     for row in rows:
         arch, _, qemu, machine = row.split()

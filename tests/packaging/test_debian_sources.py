@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""scripts/debian-sources on sample apt sources, deb822 and one-line: the
+"""scripts/lib/tools debian-sources on sample apt sources, deb822 and one-line: the
 chroot's entries and the backports entry keep the machine's own mirror and
 key, and leave out third-party repositories, source entries, disabled ones
 and other releases; the chroot's, backports too."""
@@ -9,7 +9,7 @@ import sys
 import tempfile
 import unittest
 
-SCRIPT = pathlib.Path(__file__).resolve().parent.parent.parent / "scripts" / "debian-sources"
+TOOLS = pathlib.Path(__file__).resolve().parent.parent.parent / "scripts/lib/tools"
 KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
 
 DEB822 = f"""\
@@ -111,7 +111,7 @@ class DebianSources(unittest.TestCase):
                 path = pathlib.Path(folder, name)
                 path.write_text(text)
                 paths.append(str(path))
-            result = subprocess.run([sys.executable, str(SCRIPT), mode, codename, *paths],
+            result = subprocess.run([sys.executable, str(TOOLS), "debian-sources", mode, codename, *paths],
                                     capture_output=True, text=True)
         return result.returncode, result.stdout, result.stderr
 

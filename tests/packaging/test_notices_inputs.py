@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Which files of a link map scripts/notices takes as the project's own, and
+"""Which files of a link map scripts/lib/tools notices takes as the project's own, and
 so never asks dpkg about: every kind of object that link-time optimisation
 hands the linker, and the build's own files, read from the folder that the
 link ran in (a Makefile generator links in the program's own folder). A
@@ -19,11 +19,10 @@ import tempfile
 import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
-SCRIPTS = ROOT / "scripts"
-SCRIPT = SCRIPTS / "notices"
+TOOLS = ROOT / "scripts/lib/tools"
 BUILD, NINJA = sys.argv[1:3] if len(sys.argv) == 3 else (None, None)
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, str(SCRIPTS))
+sys.path.insert(0, str(ROOT / "scripts/lib"))
 import linked_sources  # noqa: E402
 from quendal_tools import link_map, notices  # noqa: E402
 
@@ -92,7 +91,7 @@ class OwnFiles(unittest.TestCase):
 
     def test_a_path_that_names_no_file_stops_it_before_dpkg(self):
         # Read from the top of the tree, ../calendar is outside the build.
-        result = subprocess.run([sys.executable, SCRIPT, self.build / "quendal.map", self.build,
+        result = subprocess.run([sys.executable, TOOLS, "notices", self.build / "quendal.map", self.build,
                                  self.build / "NOTICES"], capture_output=True, text=True,
                                 env={"PATH": "/nonexistent"})
         self.assertEqual(1, result.returncode, result.stderr)
@@ -107,7 +106,7 @@ class OwnFiles(unittest.TestCase):
                         ["--preset", "p", "--components", "c.json"]]:
             with self.subTest(options):
                 result = subprocess.run(
-                    [sys.executable, SCRIPT, *options, self.build / "quendal.map", self.build,
+                    [sys.executable, TOOLS, "notices", *options, self.build / "quendal.map", self.build,
                      self.build / "NOTICES"], capture_output=True, text=True,
                     env={"PATH": "/nonexistent"}, cwd=self.build)
                 self.assertIn("notices: the link map names ../calendar/", result.stderr)
@@ -124,14 +123,14 @@ if BUILD:
             listed = query.split("input:", 1)[1].split("outputs:", 1)[0].splitlines()[1:]
             inputs = {pathlib.Path(BUILD, line.strip()).resolve() for line in listed
                       if line.strip() and not line.strip().startswith("||")}
-            for path in [SCRIPT, ROOT / "scripts/owning-packages", ROOT / "LICENSE",
+            for path in [TOOLS, ROOT / "scripts/lib/owning-packages", ROOT / "LICENSE",
                          pathlib.Path("/var/lib/dpkg/status")]:
                 with self.subTest(str(path)):
                     self.assertIn(path.resolve(), inputs)
 
 
 class BuiltUsing(unittest.TestCase):
-    """The field as dpkg-query gives it, read by scripts/notices and, on its
+    """The field as dpkg-query gives it, read by scripts/lib/tools notices and, on its
     own, by the checks' oracle."""
     READERS = {"notices": lambda field: notices.built_using_sources("p", field),
                "oracle": linked_sources.named_sources}

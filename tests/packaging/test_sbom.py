@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""scripts/sbom on a small release made here: two .deb (gzip and xz data,
+"""scripts/lib/tools sbom on a small release made here: two .deb (gzip and xz data,
 made by dpkg-deb), a Linux tarball, a .zip, a source tarball, BUILDINFO and
 components files written by hand. The same inputs give the same bytes from
 any folder, in any argument order; the serial number follows the content;
@@ -8,7 +8,7 @@ source is one component with its purl, licences and packages, and each
 program depends on its own; a source left out of a components file is
 missing from the document, which check_sbom's comparison reports; the
 inputs that it cannot read stop it, named, and the CycloneDX validator
-(scripts/sbom-validator) rejects an invalid field by its JSON path."""
+(scripts/lib/sbom-validator) rejects an invalid field by its JSON path."""
 import copy
 import hashlib
 import io
@@ -25,6 +25,7 @@ import zipfile
 
 HERE = pathlib.Path(__file__).resolve().parent
 SCRIPTS = HERE.parent.parent / "scripts"
+LIB = SCRIPTS / "lib"
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(HERE))
 import check_sbom  # noqa: E402
@@ -71,7 +72,7 @@ GLIBC_NATIVE = component("glibc", "2.36-9+deb12u15", [{"id": "LGPL-2.1-or-later"
                          linked=[("libc6-dev:amd64", "2.36-9+deb12u15",
                                   ["/usr/lib/x86_64-linux-gnu/crt1.o",
                                    "/usr/lib/x86_64-linux-gnu/libc.a"])])
-# The components of each build, as scripts/notices writes them.
+# The components of each build, as scripts/lib/tools notices writes them.
 BUILDS = {
     "release": [GCC_NATIVE, GLIBC_NATIVE],
     "linux-arm64": [
@@ -161,7 +162,7 @@ def write_components(path, components):
 
 
 def sbom(out, arguments, **options):
-    return subprocess.run([SCRIPTS / "sbom", str(out), *arguments], capture_output=True,
+    return subprocess.run([LIB / "tools", "sbom", str(out), *arguments], capture_output=True,
                           text=True, **options)
 
 
@@ -446,7 +447,7 @@ class Validator(Fixture):
     def validate(self, document):
         path = self.work / "checked.cdx.json"
         path.write_text(json.dumps(document))
-        return subprocess.run([SCRIPTS / "sbom-validator", str(path)], capture_output=True,
+        return subprocess.run([LIB / "sbom-validator", str(path)], capture_output=True,
                               text=True)
 
     def test_the_document_is_valid_and_an_invalid_field_is_named(self):

@@ -38,7 +38,7 @@ from facts import windows_path  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, str(ROOT / "scripts"))
+sys.path.insert(0, str(ROOT / "scripts/lib"))
 from quendal_tools import release  # noqa: E402
 from quendal_tools.verify import KEYS as KEY_VARIABLES  # noqa: E402
 
@@ -226,9 +226,9 @@ class SignedRelease(unittest.TestCase):
                 self.assertFalse(PACKAGES.exists(), "a failed signing left build/packages")
 
     def test_signed_program_runs_and_installs_under_wine(self):
-        checked(ROOT / "scripts/wine-prefix", "up", "win32", PREFIX)
+        checked(ROOT / "scripts/lib/wine-prefix", "up", "win32", PREFIX)
         try:
-            wine = [ROOT / "scripts/wine-run", "win64", PREFIX]
+            wine = [ROOT / "scripts/lib/wine-run", "win64", PREFIX]
             program = self.work / "run/quendal.exe"
             program.parent.mkdir()
             program.write_bytes(release.zipped_program(self.windows)[1])
@@ -255,7 +255,7 @@ class SignedRelease(unittest.TestCase):
                     self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
                     self.assertFalse(installed.exists())
         finally:
-            run(ROOT / "scripts/wine-prefix", "down", "win32", PREFIX)
+            run(ROOT / "scripts/lib/wine-prefix", "down", "win32", PREFIX)
 
     def test_a_changed_byte_is_named(self):
         # quendal.exe in the .zip of PATTERN, a byte changed in its middle.

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""scripts/source-date-epoch in each kind of tree that a builder may hold:
+"""scripts/lib/source-date-epoch in each kind of tree that a builder may hold:
 SOURCE_DATE_EPOCH wins; else the tree's own commit time, also in a git
 worktree and a submodule, whose .git is a file; a tree without git, also one
 unpacked inside another repository or run by a caller whose GIT_DIR names
@@ -25,10 +25,10 @@ def git(folder, *args, time=COMMIT_TIME):
 
 
 def tree(folder):
-    """A source tree with the script in its scripts/ folder."""
-    (folder / "scripts").mkdir(parents=True)
+    """A source tree with the script in its scripts/lib/ folder."""
+    (folder / "scripts/lib").mkdir(parents=True)
     for name in ("source-date-epoch", "git-checks"):
-        shutil.copy(SCRIPTS / name, folder / "scripts")
+        shutil.copy(SCRIPTS / "lib" / name, folder / "scripts/lib")
     return folder
 
 
@@ -47,7 +47,7 @@ class SourceDateEpoch(unittest.TestCase):
 
     def run_in(self, folder, **env):
         environment = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
-        result = subprocess.run([folder / "scripts" / "source-date-epoch"], capture_output=True,
+        result = subprocess.run([folder / "scripts/lib/source-date-epoch"], capture_output=True,
                                 text=True, env={**environment, **env})
         return result.returncode, result.stdout.strip(), result.stderr
 

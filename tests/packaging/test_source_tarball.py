@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""scripts/source-tarball in the trees that a builder may hold: any clone or
+"""scripts/lib/source-tarball in the trees that a builder may hold: any clone or
 worktree of a commit gives the same bytes, the commit's files as git holds
 them (scripts/check-source-tarball), whatever line ends, attributes and umask
 the builder's git settings and the clone's own info/attributes ask for; a
@@ -28,12 +28,12 @@ def git(folder, *args):
 
 
 def tree(folder):
-    """A source tree with the script, and release-names that it takes the
-    names from, in its scripts/ folder."""
-    (folder / "scripts").mkdir(parents=True)
-    for name in ("source-tarball", "release-names"):
-        shutil.copy(SCRIPTS / name, folder / "scripts")
-    shutil.copytree(SCRIPTS / "quendal_tools", folder / "scripts/quendal_tools",
+    """A source tree with the script, and the tools entry that it takes the
+    names from, in its scripts/lib/ folder."""
+    (folder / "scripts/lib").mkdir(parents=True)
+    for name in ("source-tarball", "tools"):
+        shutil.copy(SCRIPTS / "lib" / name, folder / "scripts/lib")
+    shutil.copytree(SCRIPTS / "lib/quendal_tools", folder / "scripts/lib/quendal_tools",
                     ignore=shutil.ignore_patterns("__pycache__"))
     for name, data in FILES.items():
         (folder / name).parent.mkdir(parents=True, exist_ok=True)
@@ -62,7 +62,7 @@ class SourceTarball(unittest.TestCase):
         git settings of the test's own."""
         environment = {k: v for k, v in os.environ.items() if not k.startswith("GIT_")}
         environment.update(HOME=str(self.home), GIT_CONFIG_NOSYSTEM="1")
-        result = subprocess.run([folder / "scripts/source-tarball", out], capture_output=True,
+        result = subprocess.run([folder / "scripts/lib/source-tarball", out], capture_output=True,
                                 text=True, env={**environment, **env})
         return result.returncode, result.stdout.strip(), result.stderr
 

@@ -34,7 +34,7 @@ class ArchiveWrites(tooling.Work):
                 out = self.work / program
                 out.mkdir()
                 (out / name).write_bytes(b"the archive before\n")
-                result = self.run_script([tooling.SCRIPTS / program, out / name, "quendal-2.1",
+                result = self.run_script([tooling.LIB / "tools", program, out / name, "quendal-2.1",
                                           inputs / "quendal"],
                                          env={"SOURCE_DATE_EPOCH": str(tooling.EPOCH)},
                                          preexec_fn=limit_file_size)
@@ -42,7 +42,7 @@ class ArchiveWrites(tooling.Work):
                                  (1, f"{program}: {out / name}: File too large\n"))
                 self.assertEqual([p.name for p in out.iterdir()], [name])
                 self.assertEqual((out / name).read_bytes(), b"the archive before\n")
-                result = self.run_script([tooling.SCRIPTS / program, out / name, "quendal-2.1",
+                result = self.run_script([tooling.LIB / "tools", program, out / name, "quendal-2.1",
                                           inputs / "quendal"],
                                          env={"SOURCE_DATE_EPOCH": str(tooling.EPOCH)},
                                          preexec_fn=lambda: os.umask(0o027))

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""scripts/buildinfo with stub compilers, tools and dpkg: the packages that
-scripts/owning-packages names are what Installed-Build-Depends lists, and a
+"""scripts/lib/buildinfo with stub compilers, tools and dpkg: the packages that
+scripts/lib/owning-packages names are what Installed-Build-Depends lists, and a
 lookup that names none stops it rather than list every package that dpkg
 knows (dpkg-query -W without a name)."""
 import pathlib
@@ -38,8 +38,8 @@ LIBRARY_FILES = ["cc1plus", "cc1", "lto1", "lto-wrapper", "collect2", "as", "ld"
 class Buildinfo(tooling.Work):
     def setUp(self):
         super().setUp()
-        self.tree = self.copy_scripts("buildinfo", "source-date-epoch", "git-checks")
-        tooling.stub(self.tree / "scripts", "linux-targets", "echo 'arm64 aarch64-linux-gnu arm64'")
+        self.tree = self.copy_scripts("lib/buildinfo", "lib/source-date-epoch", "lib/git-checks")
+        tooling.stub(self.tree / "scripts" / "lib", "linux-targets", "echo 'arm64 aarch64-linux-gnu arm64'")
         self.bin = self.work / "stubs" / "bin"
         for name in COMPILERS:
             tooling.stub(self.bin, name, COMPILER)
@@ -55,8 +55,8 @@ class Buildinfo(tooling.Work):
             path.write_text("")
 
     def buildinfo(self, owning_packages):
-        tooling.stub(self.tree / "scripts", "owning-packages", owning_packages)
-        return self.run_script([self.tree / "scripts" / "buildinfo", "2.1"],
+        tooling.stub(self.tree / "scripts" / "lib", "owning-packages", owning_packages)
+        return self.run_script([self.tree / "scripts" / "lib" / "buildinfo", "2.1"],
                                path=[self.bin, "/usr/bin", "/bin"],
                                env={"SOURCE_DATE_EPOCH": "1700000000"})
 

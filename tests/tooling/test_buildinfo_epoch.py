@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """BUILDINFO's Source-Date-Epoch as verify-release and sbom read it: only
-ASCII digits, and only a time that scripts/source-date-epoch gives (1980 to
+ASCII digits, and only a time that scripts/lib/source-date-epoch gives (1980 to
 2107); any other is refused with its own message, and verify-release does
 not try the rebuild at it."""
 import contextlib

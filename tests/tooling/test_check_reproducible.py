@@ -20,8 +20,7 @@ DIFFERS = "DIFFERS from what scripts/package made: build/packages "
 class CheckReproducible(tooling.Work):
     def setUp(self):
         super().setUp()
-        self.tree = self.copy_scripts("check-reproducible", "signing", "git-checks",
-                                      "release-names")
+        self.tree = self.copy_scripts("check-reproducible", "lib/signing", "lib/git-checks")
         (self.tree / ".gitignore").write_text("/build/\n")
         git = ["git", "-C", str(self.tree), "-c", "user.name=Test", "-c",
                "user.email=test@example.invalid"]

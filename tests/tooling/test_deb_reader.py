@@ -14,7 +14,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import tooling  # noqa: E402
 from quendal_tools import deb, sbom  # noqa: E402
 
-SCRIPT = tooling.SCRIPTS / "deb-set-field"
+SCRIPT = [tooling.LIB / "tools", "deb-set-field"]
 
 
 def tar_gz(files):
@@ -66,7 +66,7 @@ class DebReader(tooling.Work):
             with self.subTest(what):
                 path = self.work / "quendal_2.1_amd64.deb"
                 path.write_bytes(data)
-                result = self.run_script([SCRIPT, path, "Built-Using", value])
+                result = self.run_script([*SCRIPT, path, "Built-Using", value])
                 self.assertEqual((result.returncode, result.stderr),
                                  (1, f"deb-set-field: {said}\n"))
                 self.assertEqual(path.read_bytes(), data)

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""scripts/deb-set-field on a .deb that dpkg-deb builds: the field is set
+"""scripts/lib/tools deb-set-field on a .deb that dpkg-deb builds: the field is set
 where its name sorts, or replaced; every other byte of the control file, of
 the control archive, of the data archive and of the .deb's own headers
 stays, and the control archive is compressed again without a name or time."""
@@ -13,7 +13,7 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import tooling  # noqa: E402
 
-SCRIPT = tooling.SCRIPTS / "deb-set-field"
+SCRIPT = [tooling.LIB / "tools", "deb-set-field"]
 EPOCH = 1700000000
 # As cpack writes it: the fields sorted, a description of two lines.
 CONTROL = """Architecture: amd64
@@ -74,7 +74,7 @@ class DebSetField(tooling.Work):
         self.value.write_text(FIELD.split(": ", 1)[1].rstrip("\n") + "\n\n")
 
     def set_field(self):
-        result = self.run_script([SCRIPT, self.deb, "Built-Using", self.value])
+        result = self.run_script([*SCRIPT, self.deb, "Built-Using", self.value])
         self.assertEqual((result.returncode, result.stderr), (0, ""))
         return self.deb.read_bytes()
 
@@ -129,7 +129,7 @@ class DebSetField(tooling.Work):
         self.set_field()
         once = self.deb.read_bytes()
         self.value.write_text("glibc (= 2.36-9)\n")
-        result = self.run_script([SCRIPT, self.deb, "built-using", self.value])
+        result = self.run_script([*SCRIPT, self.deb, "built-using", self.value])
         self.assertEqual((result.returncode, result.stderr), (0, ""))
         _, new = self.control_archives(once, self.deb.read_bytes())
         entries = {name: body for name, _, body in tar_blocks(gzip.decompress(new))[0]}

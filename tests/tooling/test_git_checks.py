@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""scripts/git-checks, under sh and bash, on scratch repositories: a tree is
+"""scripts/lib/git-checks, under sh and bash, on scratch repositories: a tree is
 its own repository as a checkout or a worktree, not unpacked inside another
 repository, not through the caller's GIT_DIR, not without git; only a change
 to a tracked file of its own repository is an uncommitted change. The
@@ -13,7 +13,7 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import tooling  # noqa: E402
 
-CHECKS = tooling.SCRIPTS / "git-checks"
+CHECKS = tooling.LIB / "git-checks"
 # What each script says when it stops on a change.
 REFUSALS = {
     "test": "scripts/test: uncommitted changes: commit them first"
@@ -94,12 +94,12 @@ class GitChecks(tooling.Work):
 
     def test_the_scripts_stop_on_changes_with_their_messages(self):
         tree = repository(self.work / "tree")
-        self.copy_scripts("git-checks", "signing", "release-names", *REFUSALS, into=tree)
+        self.copy_scripts("lib/git-checks", "lib/signing", *REFUSALS, into=tree)
         git(tree, "add", ".")
         git(tree, "commit", "-q", "-m", "scripts")
         # Should scripts/test go on, it stops at the target table, before it
         # installs anything; and finds no apt-get on PATH.
-        tooling.stub(tree / "scripts", "linux-targets", "echo 'went on' >&2; exit 1")
+        tooling.stub(tree / "scripts" / "lib", "linux-targets", "echo 'went on' >&2; exit 1")
         path = [tooling.link_tools(self.work / "bin", "bash", "git", "dirname", "grep")]
         (tree / "tracked").write_text("changed\n")
         for script, message in REFUSALS.items():

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The variables through which an environment offers signing keys are
-listed once, in scripts/signing: the scripts and checks that must never
+listed once, in scripts/lib/signing: the scripts and checks that must never
 sign or pass a key on take that list, so a variable added there reaches
 each of them."""
 import importlib.machinery
@@ -14,14 +14,14 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import tooling  # noqa: E402
 
-sys.path.insert(0, str(tooling.SCRIPTS))
+sys.path.insert(0, str(tooling.LIB))
 from quendal_tools import verify  # noqa: E402
 
 
 def listed_in_signing():
     return tuple(subprocess.run(
         ["bash", "-c", 'source "$1" && printf "%s\\n" "${signing_variables[@]}"', "bash",
-         tooling.SCRIPTS / "signing"], capture_output=True, text=True, check=True).stdout.split())
+         tooling.LIB / "signing"], capture_output=True, text=True, check=True).stdout.split())
 
 
 def load(path, name):

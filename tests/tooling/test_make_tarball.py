@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""scripts/make-tarball: the folder first, then the files sorted by name
+"""scripts/lib/tools make-tarball: the folder first, then the files sorted by name
 whatever the order of the arguments or their folders, each owned by root,
 stamped with SOURCE_DATE_EPOCH, 0755 if executable and 0644 if not whatever
 its other bits; a gzip header without name or time. A SOURCE_DATE_EPOCH that is no
@@ -13,7 +13,7 @@ import tarfile
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import tooling  # noqa: E402
 
-SCRIPT = tooling.SCRIPTS / "make-tarball"
+SCRIPT = [tooling.LIB / "tools", "make-tarball"]
 EPOCH = tooling.EPOCH
 # name, its own mode, its mode in the archive.
 FILES = [("quendal", 0o700, 0o755), ("README.md", 0o666, 0o644), ("NOTICES", 0o600, 0o644),
@@ -35,7 +35,7 @@ class MakeTarball(tooling.Work):
 
     def make_tarball(self, paths, epoch=str(EPOCH)):
         archive = self.work / "out.tar.gz"
-        result = self.run_script([SCRIPT, archive, FOLDER, *paths],
+        result = self.run_script([*SCRIPT, archive, FOLDER, *paths],
                                  env={"SOURCE_DATE_EPOCH": epoch})
         return result, archive
 

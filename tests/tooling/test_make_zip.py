@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""scripts/make-zip and SOURCE_DATE_EPOCH: a missing or malformed value, or
+"""scripts/lib/tools make-zip and SOURCE_DATE_EPOCH: a missing or malformed value, or
 a time that a .zip cannot store (before 1980, after 2107), stops it with its
 own message and writes no archive; the two ends of the range are stored as
 they are. Two files of one name stop it too."""
@@ -11,7 +11,7 @@ import zipfile
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import tooling  # noqa: E402
 
-SCRIPT = tooling.SCRIPTS / "make-zip"
+SCRIPT = [tooling.LIB / "tools", "make-zip"]
 
 
 class MakeZip(tooling.Work):
@@ -20,7 +20,7 @@ class MakeZip(tooling.Work):
         env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
         if epoch is not None:
             env["SOURCE_DATE_EPOCH"] = epoch
-        return self.run_script([SCRIPT, self.work / "out.zip", "quendal", self.work / "README.md"],
+        return self.run_script([*SCRIPT, self.work / "out.zip", "quendal", self.work / "README.md"],
                                env=env)
 
     def test_a_time_that_a_zip_cannot_store_stops_it(self):
@@ -52,7 +52,7 @@ class MakeZip(tooling.Work):
             (self.work / folder).mkdir()
             (self.work / folder / "README.md").write_text(f"{folder}\n")
         (self.work / "LICENSE").write_text("licence\n")
-        result = self.run_script([SCRIPT, self.work / "out.zip", "quendal",
+        result = self.run_script([*SCRIPT, self.work / "out.zip", "quendal",
                                   self.work / "one/README.md", self.work / "LICENSE",
                                   self.work / "other/README.md"],
                                  env={"SOURCE_DATE_EPOCH": str(tooling.EPOCH)})

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""scripts/make-zip's members: sorted by name whatever the order of the
+"""scripts/lib/tools make-zip's members: sorted by name whatever the order of the
 arguments or the folders that they come from, each FOLDER/<name>, 0755 for a .exe and 0644 for any other
 file whatever its own mode, made on Unix, and no extra field or comment in
 either header."""
@@ -11,7 +11,7 @@ import zipfile
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import tooling  # noqa: E402
 
-SCRIPT = tooling.SCRIPTS / "make-zip"
+SCRIPT = [tooling.LIB / "tools", "make-zip"]
 EPOCH = str(tooling.EPOCH)
 # name, its own mode, its mode in the archive.
 FILES = [("quendal.exe", 0o600, 0o755), ("README.md", 0o777, 0o644),
@@ -28,7 +28,7 @@ class MakeZipMembers(tooling.Work):
             paths[name].write_text(f"{name}\n")
             paths[name].chmod(mode)
         archive = self.work / "out.zip"
-        result = self.run_script([SCRIPT, archive, "quendal-1.0", *(paths[n] for n in names)],
+        result = self.run_script([*SCRIPT, archive, "quendal-1.0", *(paths[n] for n in names)],
                                  env={"SOURCE_DATE_EPOCH": EPOCH})
         self.assertEqual((result.returncode, result.stderr), (0, ""))
         return archive

@@ -12,7 +12,7 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import tooling  # noqa: E402
 
-sys.path.insert(0, str(tooling.SCRIPTS))
+sys.path.insert(0, str(tooling.LIB))
 from quendal_tools import msi, pe  # noqa: E402
 
 

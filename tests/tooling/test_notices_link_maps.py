@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""scripts/notices from a whole link map to NOTICES, BUILT_USING and the
+"""scripts/lib/tools notices from a whole link map to NOTICES, BUILT_USING and the
 components file, with stub owning-packages and dpkg-query and copyright
 files made here: a GNU ld map of an optimised link (the temporaries of
 link-time optimisation load and want members) and a MinGW one (paths that
@@ -188,7 +188,7 @@ class NoticesFromLinkMaps(tooling.Work):
         for package, row in PACKAGES.items():
             (self.docs / package.split(":")[0]).mkdir(parents=True)
             (self.docs / package.split(":")[0] / "copyright").write_text(row[4])
-        tooling.stub(self.tree / "scripts", "owning-packages", f"""
+        tooling.stub(self.tree / "scripts" / "lib", "owning-packages", f"""
 printf '%s\\n' "$@" >>{self.asked}
 for file in "$@"; do
   awk -v path="$file" '$2 == path {{ print; found = 1 }} END {{ exit !found }}' {owners} ||

@@ -35,6 +35,8 @@ class PackageRefusals(tooling.Work):
         super().setUp()
         self.tree = self.copy_scripts(*tooling.PACKAGE_SCRIPTS)
         (self.tree / "cmake").mkdir()
+        # package takes the version from project(), as each build's cache repeats it.
+        (self.tree / "CMakeLists.txt").write_text("project(quendal VERSION 1.0 LANGUAGES CXX)\n")
         shutil.copy2(tooling.ROOT / "cmake/linux-targets.txt", self.tree / "cmake")
         self.assertFalse((self.tree / "scripts/package").resolve().is_relative_to(tooling.ROOT))
         self.bin = self.work / "bin"

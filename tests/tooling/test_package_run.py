@@ -43,15 +43,18 @@ esac""",
     "gpg": 'while [ $# -gt 1 ] && [ "$1" != --output ]; do shift; done\n'
            '[ "$1" = --output ] && echo "openpgp signature" >"$2"',
 }
-# The packaging scripts beside package: each writes its file and nothing else,
+# The packaging commands of tools, and the helpers beside package: each writes
+# its file and nothing else,
 # unless STRAY names a file that the bill of materials leaves beside its own.
-SCRIPTS = {
+TOOLS_COMMANDS = {
     "make-tarball": 'echo "tarball $2" >"$1"',
     "make-zip": 'echo "zip $2 $(cat "$3")" >"$1"',
     "make-msi": 'while [ "${1#--}" != "$1" ]; do shift; done  # --per-user, --home=\n'
                 'echo "msi $*" >"$1"',
-    "buildinfo": 'echo "Version: $1"; echo "Signing-Tools: ${*:2}"',
     "sbom": 'echo sbom >"$1/quendal-1.0.cdx.json"\n[ -z "${STRAY:-}" ] || echo left >"$1/$STRAY"',
+}
+SCRIPTS = {
+    "buildinfo": 'echo "Version: $1"; echo "Signing-Tools: ${*:2}"',
     "source-tarball": 'echo source >"$1/quendal-1.0.tar.gz"; echo "$1/quendal-1.0.tar.gz"',
 }
 PACKAGES = {"quendal_1.0_amd64.deb", "quendal-1.0-linux-x86_64.tar.gz",
@@ -64,9 +67,12 @@ class PackageRun(tooling.Work):
     def setUp(self):
         super().setUp()
         self.tree = self.copy_scripts(*tooling.PACKAGE_SCRIPTS)
+        tooling.stub_tools(self.tree, TOOLS_COMMANDS)
         for name, body in SCRIPTS.items():
-            tooling.stub(self.tree / "scripts", name, body)
+            tooling.stub(self.tree / "scripts/lib", name, body)
         (self.tree / "cmake").mkdir()
+        # package takes the version from project(), as each build's cache repeats it.
+        (self.tree / "CMakeLists.txt").write_text("project(quendal VERSION 1.0 LANGUAGES CXX)\n")
         (self.tree / "cmake/linux-targets.txt").write_text(
             "amd64   x86_64-linux-gnu       x86_64  x86_64\n")
         self.bin = self.work / "bin"

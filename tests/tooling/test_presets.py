@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """CMakePresets.json against cmake/linux-targets.txt (read through
-scripts/linux-targets) and scripts/test: every architecture but the build
+scripts/lib/linux-targets) and scripts/test: every architecture but the build
 machine's has its linux-<arch> configure, build, test, package and workflow
 preset, each of that architecture's own; no linux-* preset names an
 architecture the table lacks; the build machine's own row has the release
@@ -22,7 +22,7 @@ KINDS = ("configurePresets", "buildPresets", "testPresets", "packagePresets",
 
 
 def linux_targets(which):
-    listed = subprocess.run([tooling.SCRIPTS / "linux-targets", which], capture_output=True,
+    listed = subprocess.run([tooling.LIB / "linux-targets", which], capture_output=True,
                             text=True, check=True).stdout
     return [line.split()[0] for line in listed.splitlines()]
 

@@ -49,7 +49,7 @@ done''')
         log = self.work / "wixl.log"
         log.unlink(missing_ok=True)
         result = self.run_script(
-            [tooling.SCRIPTS / "make-msi", *options, self.work / "quendal.msi", "2.1",
+            [tooling.LIB / "tools", "make-msi", *options, self.work / "quendal.msi", "2.1",
              "The Quendal developers", *self.files],
             path=[self.stubs, "/usr/bin", "/bin"],
             env={"WIXL_LOG": str(log), "SOURCE_DATE_EPOCH": str(tooling.EPOCH)})
@@ -67,7 +67,7 @@ done''')
                     self.assertEqual([], [d for d in defines if ".invalid" in d])
 
     def test_an_unknown_option_is_refused(self):
-        result = self.run_script([tooling.SCRIPTS / "make-msi", "--homepage=x",
+        result = self.run_script([tooling.LIB / "tools", "make-msi", "--homepage=x",
                                   self.work / "quendal.msi", "2.1", "v", *self.files])
         self.assertEqual((1, ""), (result.returncode, result.stdout))
         self.assertIn("usage: make-msi [--per-user] [--home=URL]", result.stderr)
@@ -91,7 +91,7 @@ class BillOfMaterials(tooling.Work):
         self.package = f"{self.tarball}={components}"
 
     def made(self, *arguments):
-        result = self.run_script([tooling.SCRIPTS / "sbom", self.out, *arguments])
+        result = self.run_script([tooling.LIB / "tools", "sbom", self.out, *arguments])
         self.assertEqual(0, result.returncode, result.stderr)
         return (self.out / "quendal-2.1.cdx.json").read_bytes()
 

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""The Python programs under scripts/: each starts with the interpreter that
+"""The Python programs under scripts/ and scripts/lib/: each starts with the interpreter that
 BUILDINFO names (/usr/bin/python3), the shell scripts run Python by that
 path too, and a program imports without running, so that a test can reach
-its functions. The modules of scripts/quendal_tools are no programs: they
+its functions. The modules of scripts/lib/quendal_tools are no programs: they
 too run nothing on import, and an entry that imports them writes no
 bytecode beside them."""
 import importlib
@@ -22,8 +22,9 @@ IMPORTS_PACKAGE = re.compile(r"^(?:from|import)[ \t]+quendal_tools\b", re.M)
 
 
 def scripts(language):
-    """The programs: the files of scripts/, not its package."""
-    for path in sorted(p for p in tooling.SCRIPTS.iterdir() if p.is_file()):
+    """The programs: the files of scripts/ and scripts/lib/, not the package."""
+    for path in sorted(p for folder in (tooling.SCRIPTS, tooling.LIB)
+                       for p in folder.iterdir() if p.is_file()):
         first = path.read_text().split("\n", 1)[0]
         if ("python" in first) == (language == "python"):
             yield path, first
@@ -52,7 +53,7 @@ class PythonEntries(unittest.TestCase):
                 self.assertTrue(callable(names.get("main")))
 
     def test_each_module_imports_without_running(self):
-        modules = sorted((tooling.SCRIPTS / "quendal_tools").glob("*.py"))
+        modules = sorted((tooling.LIB / "quendal_tools").glob("*.py"))
         self.assertIn("notices.py", [module.name for module in modules])
         for module in modules:
             with self.subTest(module.name), unittest.mock.patch.object(sys, "argv", ["x"]):

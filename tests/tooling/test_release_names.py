@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The release's file names, made once in quendal_tools/release.py: each is
-the one that docs/releasing.md promises, scripts/release-names gives the
+the one that docs/releasing.md promises, scripts/lib/tools release-names gives the
 shell and CMake the same, no script or build file spells one itself, parse()
 reads each back, and the program comes out of a .zip only from its folder,
 one and only one."""
@@ -12,7 +12,7 @@ import zipfile
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import tooling  # noqa: E402
 
-sys.path.insert(0, str(tooling.SCRIPTS))
+sys.path.insert(0, str(tooling.LIB))
 from quendal_tools import release  # noqa: E402
 
 VERSION = re.search(r"^project\(quendal VERSION (\S+) ",
@@ -47,19 +47,19 @@ class ReleaseNames(tooling.Work):
     def test_the_shell_reads_the_same_names(self):
         for kind, fields, name in named():
             with self.subTest(kind):
-                result = self.run_script([tooling.SCRIPTS / "release-names", kind, *fields])
+                result = self.run_script([tooling.LIB / "tools", "release-names", kind, *fields])
                 self.assertEqual((result.returncode, result.stdout), (0, name + "\n"),
                                  result.stderr)
-        result = self.run_script([tooling.SCRIPTS / "release-names", "windows-zip", "*", "x64"])
+        result = self.run_script([tooling.LIB / "tools", "release-names", "windows-zip", "*", "x64"])
         self.assertEqual(result.stdout, "quendal-*-windows-x64.zip\n")
         for wrong in [["msi"], ["deb", VERSION], ["no-such-kind", VERSION], []]:
             with self.subTest(wrong):
-                result = self.run_script([tooling.SCRIPTS / "release-names", *wrong])
+                result = self.run_script([tooling.LIB / "tools", "release-names", *wrong])
                 self.assertNotEqual(result.returncode, 0)
                 self.assertEqual(result.stdout, "")
 
     def test_no_script_or_build_file_spells_a_name_itself(self):
-        files = [p for p in [*tooling.SCRIPTS.iterdir(), *tooling.SCRIPTS.glob("quendal_tools/*"),
+        files = [p for p in [*tooling.SCRIPTS.iterdir(), *tooling.LIB.iterdir(), *tooling.LIB.glob("quendal_tools/*"),
                              *tooling.ROOT.glob("cmake/*.cmake"), tooling.ROOT / "CMakeLists.txt"]
                  if p.is_file() and p.name != "release.py"]
         for path in files:
@@ -92,7 +92,7 @@ class ReleaseNames(tooling.Work):
                     for member in members:
                         zipped.writestr(member, b"MZ " + case.encode())
                 out = self.work / f"{case}.exe"
-                result = self.run_script([tooling.SCRIPTS / "release-names", "program", archive,
+                result = self.run_script([tooling.LIB / "tools", "release-names", "program", archive,
                                           out])
                 if program is None:
                     self.assertNotEqual(result.returncode, 0)

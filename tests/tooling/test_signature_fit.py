@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""scripts/signing's signature_lift and signature_attach, sourced by a bash
+"""scripts/lib/signing's signature_lift and signature_attach, sourced by a bash
 harness, with a stub osslsigncode whose signature holds the sha256 of the
 bytes it was made over: a lifted signature goes onto this build's file only
 where those bytes are the same, judged by the digests that verify prints
@@ -13,7 +13,7 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import tooling  # noqa: E402
 
-SIGNING = tooling.SCRIPTS / "signing"
+SIGNING = tooling.LIB / "signing"
 # A signed file is its bytes, a line "signature:", and the signature: the
 # sha256 of the bytes it was made over. verify prints the signature's digest
 # and the file's own, as "Current WHAT : HEX" and "Calculated WHAT : HEX".

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""scripts/signing, sourced by a bash harness (no package run), with stub
+"""scripts/lib/signing, sourced by a bash harness (no package run), with stub
 osslsigncode and gpg that record each call: authenticode_sign and
 openpgp_sign hand the tools paths and fingerprints only, so the PKCS#12
 password (its file's content) reaches no child's arguments or environment,
@@ -14,7 +14,7 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import tooling  # noqa: E402
 
-SIGNING = tooling.SCRIPTS / "signing"
+SIGNING = tooling.LIB / "signing"
 KEY_VARIABLES = ("QUENDAL_AUTHENTICODE_PKCS12", "QUENDAL_AUTHENTICODE_PASSWORD_FILE",
                  "QUENDAL_TIMESTAMP_URL", "QUENDAL_OPENPGP_KEY", "GNUPGHOME")
 # Each child's argument vector and environment, in RECORD.
@@ -26,7 +26,7 @@ env >"$record.env"
 
 
 class Signing(tooling.Work):
-    """scripts/signing sourced by a harness, with a folder for tools put
+    """scripts/lib/signing sourced by a harness, with a folder for tools put
     first on its PATH and a password file."""
 
     def setUp(self):

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""scripts/wine-prefix with stub Wine programs (no Wine runs): a wrong verb
+"""scripts/lib/wine-prefix with stub Wine programs (no Wine runs): a wrong verb
 or argument count is a usage error, exit 2, before anything is made; a
 failing wineboot or reg stops up with the program's own output."""
 import pathlib
@@ -11,7 +11,7 @@ import tooling  # noqa: E402
 # The real wine_env, with the server and the loader that boots the prefix
 # swapped for stubs.
 WINE_ENV = f'''
-source {tooling.SCRIPTS / "wine-env"}
+source {tooling.LIB / "wine-env"}
 eval "real_$(declare -f wine_env)"
 wine_env() {{
   real_wine_env "$@"
@@ -24,15 +24,15 @@ wine_env() {{
 class WinePrefix(tooling.Work):
     def setUp(self):
         super().setUp()
-        self.tree = self.copy_scripts("wine-prefix")
-        (self.tree / "scripts" / "wine-env").write_text(WINE_ENV)
+        self.tree = self.copy_scripts("lib/wine-prefix")
+        (self.tree / "scripts" / "lib" / "wine-env").write_text(WINE_ENV)
         self.stubs = self.work / "stubs"
         tooling.stub(self.stubs, "wineserver", "exit 0")
         self.prefix = self.work / "prefix"
 
     def wine_prefix(self, *args, wine64="exit 0"):
         tooling.stub(self.stubs, "wine64", f'echo "$*" >>"$STUBS/ran"\n{wine64}')
-        return self.run_script([self.tree / "scripts" / "wine-prefix", *args],
+        return self.run_script([self.tree / "scripts" / "lib" / "wine-prefix", *args],
                                env={"STUBS": str(self.stubs)})
 
     def test_a_wrong_verb_or_count_is_a_usage_error(self):

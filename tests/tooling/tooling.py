@@ -1,5 +1,5 @@
-"""What the tooling tests share: the source tree, scripts/ on sys.path for
-the quendal_tools package, stub programs on PATH, a copy of scripts/ to
+"""What the tooling tests share: the source tree, scripts/lib/ on sys.path
+for the quendal_tools package, stub programs on PATH, a copy of scripts/ to
 plant stubs in, and a main that exits 77 on a skip."""
 import os
 import pathlib
@@ -12,13 +12,16 @@ import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 SCRIPTS = ROOT / "scripts"
+# What only the tools call: the helpers, the sourced files, the Python
+# package and its one entry, tools.
+LIB = SCRIPTS / "lib"
 # scripts/package and what it runs or reads in, for a scratch tree whose
 # other tools are stubs.
-PACKAGE_SCRIPTS = ("package", "signing", "source-date-epoch", "git-checks", "linux-targets",
-                   "release-names")
+PACKAGE_SCRIPTS = ("package", "lib/signing", "lib/source-date-epoch", "lib/git-checks",
+                   "lib/linux-targets")
 # As the entries import it: without bytecode in the source tree.
 sys.dont_write_bytecode = True
-sys.path.insert(0, str(SCRIPTS))
+sys.path.insert(0, str(LIB))
 sys.path.insert(0, str(ROOT / "tests/support"))
 from facts import EPOCH  # noqa: E402,F401
 
@@ -30,6 +33,19 @@ def stub(folder, name, body):
     path.write_text("#!/bin/bash\n" + body.strip("\n") + "\n")
     path.chmod(0o755)
     return path
+
+
+def stub_tools(tree, commands):
+    """TREE's scripts/lib/tools with COMMANDS, {command: bash body}, as
+    stubs (the body sees the command's own arguments) and every other
+    command the real one's."""
+    lib = tree / "scripts/lib"
+    lib.mkdir(parents=True, exist_ok=True)
+    shutil.copy2(LIB / "tools", lib / "tools.real")
+    cases = "".join(f"  {name})\n    shift\n{body.strip(chr(10))}\n    ;;\n"
+                    for name, body in commands.items())
+    return stub(lib, "tools", f'case $1 in\n{cases}  *) exec /usr/bin/python3 '
+                f'"$(dirname "$0")/tools.real" "$@" ;;\nesac')
 
 
 def link_tools(folder, *names):
@@ -62,14 +78,15 @@ class Work(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
 
     def copy_scripts(self, *names, into=None):
-        """A tree under the scratch folder with the named scripts copied into
-        its scripts/, for stubs to stand beside them, and the quendal_tools
-        package that the Python ones import."""
+        """A tree under the scratch folder with the named scripts (paths
+        under scripts/, such as package or lib/signing) copied into its
+        scripts/, for stubs to stand beside them, and the tools entry and
+        quendal_tools package that the Python commands run from."""
         tree = into or self.work / "tree"
-        (tree / "scripts").mkdir(parents=True, exist_ok=True)
-        for name in names:
+        (tree / "scripts/lib").mkdir(parents=True, exist_ok=True)
+        for name in (*names, "lib/tools"):
             shutil.copy2(SCRIPTS / name, tree / "scripts" / name)
-        shutil.copytree(SCRIPTS / "quendal_tools", tree / "scripts/quendal_tools",
+        shutil.copytree(LIB / "quendal_tools", tree / "scripts/lib/quendal_tools",
                         ignore=shutil.ignore_patterns("__pycache__"), dirs_exist_ok=True)
         return tree
 

@@ -1,4 +1,4 @@
-"""Makes installers with scripts/make-msi and reads them back with msiinfo,
+"""Makes installers with scripts/lib/tools make-msi and reads them back with msiinfo,
 for the tests of the installers."""
 import os
 import pathlib
@@ -15,7 +15,7 @@ NOTICES = b"Notices of the test build\n"
 
 
 def source_date_epoch():
-    found = subprocess.run([ROOT / "scripts/source-date-epoch"], capture_output=True, text=True)
+    found = subprocess.run([ROOT / "scripts/lib/source-date-epoch"], capture_output=True, text=True)
     # Where the tree has no commit any fixed time will do: these packages are
     # never published.
     return int(found.stdout) if found.returncode == 0 else facts.EPOCH
@@ -31,7 +31,7 @@ def make_msi(folder, version, manufacturer, exe, per_user=False, readme=README, 
     (folder / "NOTICES").write_bytes(NOTICES)
     msi = folder / "quendal.msi"
     epoch = source_date_epoch() if epoch is None else epoch
-    subprocess.run([ROOT / "scripts/make-msi", *(["--per-user"] if per_user else []),
+    subprocess.run([ROOT / "scripts/lib/tools", "make-msi", *(["--per-user"] if per_user else []),
                     f"--home={home}", msi, version, manufacturer, exe, folder / "README.md",
                     ROOT / "LICENSE", folder / "NOTICES"],
                    env={**os.environ, **(env or {}), "SOURCE_DATE_EPOCH": str(epoch)}, check=True)

@@ -4,7 +4,7 @@ test_installer.py machine|user VERSION MANUFACTURER EXE PREFIX. It installs
 into that prefix (build/windows-x86/wineprefix) and changes its PATHs there.
 
 "machine" tests the machine-wide installer, "user" the per-user one. The test
-makes two packages with scripts/make-msi: this version, and a higher,
+makes two packages with scripts/lib/tools make-msi: this version, and a higher,
 test-only one whose README differs. It installs the first silently, and a new
 cmd.exe started in C:\\ (which holds no quendal.exe) must find the program on
 PATH; the higher version then replaces it (a major upgrade); the older
@@ -50,7 +50,7 @@ SCOPE, VERSION, MANUFACTURER, EXE, PREFIX = sys.argv[1:6]
 ROOT = msi_package.ROOT
 # msiexec, reg and cmd are 64-bit programs, quick even where 32-bit code is
 # emulated; only quendal.exe itself runs as 32-bit code.
-WINE = [str(ROOT / "scripts/wine-run"), "win64", PREFIX]
+WINE = [str(ROOT / "scripts/lib/wine-run"), "win64", PREFIX]
 SYSTEM_KEY = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\Environment"
 USER_KEY = "HKCU\\Environment"
 UNINSTALL_KEY = "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall"

@@ -2,7 +2,7 @@
 """The installers' tables, as msiinfo reads them: test_msi_tables.py VERSION
 MANUFACTURER EXE.
 
-scripts/make-msi makes the machine-wide and the per-user package of this
+scripts/lib/tools make-msi makes the machine-wide and the per-user package of this
 version. Both must remove an older version inside the install's transaction,
 forbid advertising, validate every column, show Add/Remove Programs what an
 administrator expects (the project's address as its link, and no link
@@ -19,7 +19,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent.parent / "scripts"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent.parent / "scripts/lib"))
 import msi_package  # noqa: E402
 from facts import EPOCH  # noqa: E402
 from quendal_tools import pe  # noqa: E402

@@ -2,7 +2,7 @@
 """The installer's package code: test_package_code.py VERSION MANUFACTURER EXE.
 
 Windows Installer caches a package by its package code: two packages that
-differ in any byte must have different codes. scripts/make-msi makes a
+differ in any byte must have different codes. scripts/lib/tools make-msi makes a
 package of this version, and then packages that each differ from it in one
 input; each must have a code of its own, as msiinfo reads it from the
 summary. The first package, made again from the same inputs, must be the

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""scripts/signing with the real openssl and gpg, each run through a
+"""scripts/lib/signing with the real openssl and gpg, each run through a
 recorder, and throwaway keys: signing_keys refuses each unusable key with its
 own message and says yes to the good ones, openssl is told where the
 password is and never what it is, and openpgp_sign makes a signature that

@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """Prints the machine's own Debian apt sources, as deb822 stanzas, for a use
 of another suite or of a chroot:
 

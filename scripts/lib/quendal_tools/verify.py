@@ -15,7 +15,7 @@ file it judges, and exits 0 only if every verdict is good:
     run at BUILDINFO's SOURCE_DATE_EPOCH with --signatures-from DIR, must
     make each published package (.deb, .zip, .msi, .tar.gz) byte for byte;
     the bill of materials (.cdx.json), made again by the rebuilt commit's
-    scripts/sbom from the published files and the rebuild's link maps, must
+    scripts/lib/tools sbom from the published files and the rebuild's link maps, must
     give the published bytes.
 BUILDINFO is the record of one build: each tool version in which the rebuild's
 differs is listed ("note: "), and the verdict rests on the packages alone.
@@ -32,13 +32,13 @@ import tempfile
 from . import archives
 from . import release as names
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
+ROOT = pathlib.Path(__file__).resolve().parents[3]
 SYSTEM_CA = "/etc/ssl/certs/ca-certificates.crt"
-# The variables through which an environment offers keys, as scripts/signing
+# The variables through which an environment offers keys, as scripts/lib/signing
 # lists them for every script that must not sign.
 KEYS = tuple(subprocess.run(
     ["bash", "-c", 'source "$1" && printf "%s\\n" "${signing_variables[@]}"', "bash",
-     ROOT / "scripts/signing"], capture_output=True, text=True, check=True).stdout.split())
+     ROOT / "scripts/lib/signing"], capture_output=True, text=True, check=True).stdout.split())
 PACKAGE = re.compile(r".*\.(deb|zip|msi|tar\.gz|cdx\.json)$")
 
 
@@ -255,12 +255,12 @@ def check_bill_of_materials(release, source, name, work, verdicts):
     for path in release.iterdir():
         if path.is_file() and path.name != name:
             shutil.copyfile(path, again / path.name)
-    # What scripts/package gave scripts/sbom after the folder, one a line.
+    # What scripts/package gave scripts/lib/tools sbom after the folder, one a line.
     arguments = (source / "build/sbom-programs").read_text().splitlines()
-    made = subprocess.run([source / "scripts/sbom", again, *arguments], cwd=source,
+    made = subprocess.run([source / "scripts/lib/tools", "sbom", again, *arguments], cwd=source,
                           capture_output=True, text=True, stdin=subprocess.DEVNULL)
     if made.returncode != 0:
-        verdicts.fail(name, f"scripts/sbom failed on the published files: "
+        verdicts.fail(name, f"scripts/lib/tools sbom failed on the published files: "
                       f"{first_error(made.stderr)}")
     elif (again / name).read_bytes() == (release / name).read_bytes():
         verdicts.good(name, "made again from the published files and the rebuild's link maps, "

@@ -99,6 +99,18 @@ def set_field(deb, field, value):
             return ar_archive(members)
     return None
 
+# What a wrong command line prints.
+USAGE = """Sets a field of a .deb's control file in place: deb-set-field DEB FIELD
+VALUE_FILE (the value is the file's text, stripped). cpack writes only the
+fields that it knows; this adds another where its name sorts among cpack's,
+or replaces it.
+
+Only the control file changes: every other byte of the control archive, the
+data archive and the .deb's own headers stays, and the control archive is
+compressed again without a name or time, so that the same inputs give the
+same bytes."""
+
+
 
 def main(usage):
     """deb-set-field: USAGE is what a wrong command line prints."""

@@ -1,7 +1,7 @@
 """The names of a release's files, and the program taken out of its .zips.
 
 Each name is made here alone: scripts/package, the build and the checks
-take it from here (the shell and CMake through scripts/release-names). A
+take it from here (the shell and CMake through scripts/lib/tools release-names). A
 name made with "*" for a field is a glob of every release's file of that
 kind; parse() reads a name back.
 
@@ -66,7 +66,7 @@ def sbom(version):
     return f"quendal-{version}.cdx.json"
 
 
-# What scripts/release-names offers, by the name it takes: (function, its
+# What scripts/lib/tools release-names offers, by the name it takes: (function, its
 # fields).
 KINDS = {
     "deb": (deb, ["version", "arch"]),
@@ -130,9 +130,43 @@ def zipped_program(archive):
         raise ValueError(f"{archive}: {error}") from None
 
 
+def every(version, targets):
+    """(key, name) of each file of a release of VERSION for TARGETS, pairs of
+    the Debian architecture and the machine: a kind's key alone, or KIND:FIELD
+    for a kind of one field besides the version (deb:amd64,
+    linux-tarball:x86_64, windows-zip:x64); glob:KEY the glob of that file
+    in any release, and glob:KIND the glob of a kind in any field."""
+    keyed = [(kind, ()) for kind, (_, wanted) in KINDS.items() if len(wanted) < 2]
+    for arch, machine in targets:
+        keyed += [(f"deb:{arch}", ("deb", arch)),
+                  (f"linux-folder:{machine}", ("linux-folder", machine)),
+                  (f"linux-tarball:{machine}", ("linux-tarball", machine))]
+    for windows in ("x86", "x64"):
+        keyed += [(f"windows-{part}:{windows}", (f"windows-{part}", windows))
+                  for part in ("folder", "zip")]
+    for key, fields in keyed:
+        kind, *field = fields or (key,)
+        if KINDS[kind][1]:
+            yield key, name(kind, version, *field)
+            yield f"glob:{key}", name(kind, "*", *field)
+        else:
+            yield key, name(kind)
+    for kind, (_, wanted) in KINDS.items():
+        if len(wanted) > 1:
+            yield f"glob:{kind}", name(kind, *["*"] * len(wanted))
+
+
 def main(arguments):
-    """release-names KIND [VERSION [FIELD]]: one name; release-names program
-    ZIP OUT: the .zip's quendal.exe written to OUT."""
+    """release-names KIND [VERSION [FIELD]]: one name; release-names every
+    VERSION [ARCH:MACHINE...]: every name, "KEY NAME" a line; release-names
+    program ZIP OUT: the .zip's quendal.exe written to OUT."""
+    if arguments[:1] == ["every"] and len(arguments) >= 2:
+        targets = [target.split(":") for target in arguments[2:]]
+        if any(len(target) != 2 for target in targets):
+            return "release-names: every takes ARCH:MACHINE pairs"
+        for key, file_name in every(arguments[1], targets):
+            print(key, file_name)
+        return 0
     if arguments[:1] == ["program"] and len(arguments) == 3:
         try:
             _, data = zipped_program(arguments[1])
@@ -143,6 +177,7 @@ def main(arguments):
         return 0
     if not arguments or arguments[0] not in KINDS:
         return (f"usage: release-names {'|'.join(KINDS)} [VERSION [FIELD]]\n"
+                "       release-names every VERSION [ARCH:MACHINE...]\n"
                 "       release-names program ZIP OUT")
     try:
         print(name(*arguments))

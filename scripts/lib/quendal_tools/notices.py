@@ -1,5 +1,5 @@
 """The licence notices of a static program, from what its link took: each
-linked file's Debian package (scripts/owning-packages) and dpkg's record of
+linked file's Debian package (scripts/lib/owning-packages) and dpkg's record of
 it, the source package at its exact version and the sources that its
 Built-Using names, their copyright files and the common licences that those
 refer to. It writes NOTICES, the .deb's Built-Using and components.json.
@@ -12,7 +12,7 @@ import sys
 
 from . import link_map
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
+ROOT = pathlib.Path(__file__).resolve().parents[3]
 LICENCES = pathlib.Path("/usr/share/common-licenses")
 RULE = "=" * 76
 
@@ -38,7 +38,7 @@ def own(path, link_dir, build):
 
 
 def query_owners(files):
-    owners = subprocess.run([ROOT / "scripts/owning-packages", *files], capture_output=True,
+    owners = subprocess.run([ROOT / "scripts/lib/owning-packages", *files], capture_output=True,
                             text=True)
     if owners.returncode != 0:
         fail(owners.stderr.strip())
@@ -302,6 +302,36 @@ def components_document(program, components):
                            for package, package_version in sorted(component["built_into"])]})
     return json.dumps({"program": program, "components": entries}, ensure_ascii=False,
                       indent=2, sort_keys=True) + "\n"
+
+# What a wrong command line prints.
+USAGE = """Writes a static program's licence notices from its link map:
+notices [--preset NAME] [--components FILE] MAP LINK_DIR NOTICES [BUILT_USING]
+
+MAP is the map that the linker wrote (-Wl,-Map) at the top of the build
+tree, LINK_DIR the folder that the linker ran in (the map's relative paths
+start there; a relative path that names no file from there stops it). NAME
+is the preset that configured the build, which the C library's relinking
+recipe names; without one the recipe starts from the build's own configure
+line. Every archive member and object that the link took and that is not
+this project's own is traced to the Debian package that holds it
+(scripts/lib/owning-packages), its source package at the exact version, and its
+copyright file. A package built from other sources too names them in its
+own Built-Using: each of those, at its version, is a component as well,
+whose terms are those of the copyright files of the packages that name it.
+NOTICES gets this project's LICENSE, then one section per component, then
+every licence text under /usr/share/common-licenses that a copyright file
+refers to. BUILT_USING, when given, gets the field that Debian asks of a
+package that links those sources statically: "source (= version), ...".
+FILE, when given, gets the same components as JSON, for the release's
+bill of materials: each source and version, its licences (SPDX ids where
+the copyright file is machine-readable and names a standard licence, else
+names), the packages and files that the link took, and the packages whose
+Built-Using names it.
+
+Nothing in the output depends on the build's path or time, and everything
+is sorted, so one tree on one machine gives the same bytes. A linked file
+that no package holds stops it, named."""
+
 
 
 def main(usage):

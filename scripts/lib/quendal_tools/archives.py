@@ -14,7 +14,7 @@ import time
 import zipfile
 
 # A .zip stores times from 1980 to 2107 (1980-01-01 to 2107-12-31 23:59:58 UTC),
-# and scripts/source-date-epoch gives no other: a release's time is in it.
+# and scripts/lib/source-date-epoch gives no other: a release's time is in it.
 ZIP_TIMES = (315532800, 4354819198)
 # A ustar header holds a time of eleven octal digits.
 TAR_LATEST = 8 ** 11 - 1
@@ -124,6 +124,28 @@ def write_or_stop(program, write, archive, *args):
         write(archive, *args)
     except OSError as error:
         sys.exit(f"{program}: {error.filename or archive}: {error.strerror}")
+
+# What a wrong command line prints.
+ZIP_USAGE = """Writes a .zip that depends on nothing but its inputs:
+make-zip ARCHIVE FOLDER FILE... stores each FILE as FOLDER/<its name>.
+
+The members go in sorted by name, each stamped with SOURCE_DATE_EPOCH (read
+as UTC, since a .zip stores local times), with fixed modes and no owner,
+extra field or comment: the builder's user, file order, umask and zone
+leave no mark. Two files of one name stop it; the archive is written
+beside ARCHIVE and renamed to it whole."""
+
+
+# What a wrong command line prints.
+TARBALL_USAGE = """Writes a .tar.gz that depends on nothing but its inputs:
+make-tarball ARCHIVE FOLDER FILE... stores each FILE as FOLDER/<its name>.
+
+The folder comes first, then the files sorted by name, each owned by root
+(0:0), stamped with SOURCE_DATE_EPOCH, mode 0755 if the file is executable
+and 0644 if not; the gzip header holds no name and no time. The builder's
+user, file order, umask and clock leave no mark. Two files of one name
+stop it; the archive is written beside ARCHIVE and renamed to it whole."""
+
 
 
 def zip_main(usage):

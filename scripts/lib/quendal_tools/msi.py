@@ -23,7 +23,7 @@ The oldest Windows that the package accepts is the one that quendal.exe's PE
 header names, with the Windows Installer version that it ships with.
 
 The summary's creation and save times are SOURCE_DATE_EPOCH (else the
-commit's time: scripts/source-date-epoch); where neither can be had, that
+commit's time: scripts/lib/source-date-epoch); where neither can be had, that
 script says why and no package is written. A cabinet keeps each file's time
 as a wall-clock reading without a zone, which Windows Installer takes as the
 installing machine's local time. So the cabinet holds the reading that
@@ -52,7 +52,7 @@ import xml.etree.ElementTree as ElementTree
 from . import archives
 from . import pe
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
+ROOT = pathlib.Path(__file__).resolve().parents[3]
 WINDOWS = ROOT / "cmake/windows"
 # (the .wxs, its Environment table) of each installer.
 KINDS = {False: ("quendal.wxs", "environment.idt"),
@@ -90,13 +90,13 @@ def make(msi, version, manufacturer, exe, readme, licence, notices, per_user=Fal
     exe = pathlib.Path(exe).resolve()
     version_nt, windows_name, installer_version = launch_requirement(exe)
 
-    found = subprocess.run([ROOT / "scripts/source-date-epoch"], stdout=subprocess.PIPE, text=True)
+    found = subprocess.run([ROOT / "scripts/lib/source-date-epoch"], stdout=subprocess.PIPE, text=True)
     if found.returncode != 0:
         sys.exit(found.returncode)  # its own message went to stderr, which is not captured
     try:
         epoch = archives.epoch_seconds(found.stdout.strip(), between=archives.ZIP_TIMES)
     except ValueError as error:
-        sys.exit(f"make-msi: the time from scripts/source-date-epoch {error}")
+        sys.exit(f"make-msi: the time from scripts/lib/source-date-epoch {error}")
     frozen = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(epoch))
     cabinet_time = max(epoch - SECONDS_WEST, DOS_EPOCH)
     # wixl writes a file's time into the cabinet as this zone reads it.

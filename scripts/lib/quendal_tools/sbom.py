@@ -13,7 +13,7 @@ Each PACKAGE is the name of a file in OUT_DIR that holds the program:
 usr/bin/quendal in a .deb, FOLDER/quendal in a .tar.gz, FOLDER/quendal.exe
 in a .zip, quendal.exe in an .msi (read with msiextract, from msitools).
 The program is taken out, hashed and nested in that file's component.
-COMPONENTS_JSON is what scripts/notices wrote for the build that made the
+COMPONENTS_JSON is what scripts/lib/tools notices wrote for the build that made the
 program: each Debian source whose code the link took is a library
 component, once for the whole release, named by its purl, and the program
 depends on each of its own.
@@ -46,7 +46,7 @@ from . import archives
 from . import deb
 from . import release as names
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
+ROOT = pathlib.Path(__file__).resolve().parents[3]
 # Fixed for the product's life: the serial numbers of every release's
 # document are names in it.
 NAMESPACE = uuid.UUID("d4ac18f2-53f9-40a6-ae06-53318e0e646c")
@@ -266,7 +266,7 @@ def release_licence():
     first = (ROOT / "LICENSE").read_text(encoding="utf-8").splitlines()[:1]
     if first != ["MIT License"]:
         raise Stop(f"{ROOT / 'LICENSE'} starts {first}, not 'MIT License': "
-                   "give scripts/sbom the licence's SPDX id")
+                   "give scripts/lib/tools sbom the licence's SPDX id")
     return [{"license": {"id": LICENCE}}]
 
 
