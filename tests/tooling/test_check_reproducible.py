@@ -3,10 +3,12 @@
 build/packages must hold what its SHA256SUMS lists, no more and no less,
 before reprotest is asked to copy it out of each build. A file that no build
 makes, or one that is gone, is a verdict of its own, named, and reprotest
-never runs."""
+never runs. Run as root, nobody's build (of a stub package) gets a home and
+a temporary folder of its own, whatever root's environment names."""
 import hashlib
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 
@@ -15,6 +17,20 @@ import tooling  # noqa: E402
 
 PACKAGES = ["quendal_1.0_amd64.deb", "quendal-1.0-windows-x86.zip", "BUILDINFO"]
 DIFFERS = "DIFFERS from what scripts/package made: build/packages "
+STUB_PACKAGE = """
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scratch=$(mktemp -d)
+commit=$(git rev-parse HEAD)
+rm -rf build "$scratch"
+mkdir -p build/packages build/release build/windows-x86 build/windows-x64
+for file in build/release/quendal build/windows-x86/quendal.exe build/windows-x64/quendal.exe \\
+    build/packages/quendal_1.0_amd64.deb; do
+  echo "$file" >"$file"
+done
+echo "Commit: $commit" >build/packages/BUILDINFO
+(cd build/packages && sha256sum -- * >SHA256SUMS)
+"""
 
 
 class CheckReproducible(tooling.Work):
@@ -91,6 +107,33 @@ class CheckReproducible(tooling.Work):
         result = self.check(PACKAGES, PACKAGES, env={"GIT_DIR": str(other / ".git")})
         self.assertEqual(result.returncode, 3, result.stderr)
         self.assertEqual(len(self.record.read_text().splitlines()), 1)
+
+    def test_the_unprivileged_build_needs_nothing_of_roots(self):
+        """A stub package that makes the same bytes on each build, in a
+        temporary folder of its own, and asks git for the commit; reprotest
+        takes this tree's build as its control build."""
+        package = tooling.stub(self.tree / "scripts", "package", STUB_PACKAGE)
+        git = ["git", "-C", str(self.tree), "-c", "user.name=Test", "-c",
+               "user.email=test@example.invalid"]
+        subprocess.run([*git, "add", "scripts/package"], check=True)
+        subprocess.run([*git, "commit", "-q", "-m", "package"], check=True)
+        subprocess.run([package], check=True, capture_output=True)
+        tooling.stub(self.stubs, "reprotest", 'store=${2#--store-dir=}\n'
+                     'mkdir -p "$store/control/source-root"\n'
+                     'cp -r build "$store/control/source-root/"')
+        tooling.stub(self.stubs, "diffoscope", 'echo "diffoscope $*"')
+        if os.geteuid() == 0 and not shutil.which("setpriv"):
+            self.skipTest("run as root without setpriv, which check-reproducible drops with")
+        # Root's own, in the scratch folder (0700), which nobody cannot enter.
+        (self.work / "tmp").mkdir()
+        result = self.run_script([self.tree / "scripts/check-reproducible"],
+                                 path=[self.stubs, *os.environ["PATH"].split(os.pathsep)],
+                                 env={"TMPDIR": str(self.work / "tmp")})
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        said = ("the unprivileged build (nobody) gave root's bytes" if os.geteuid() == 0 else
+                "not root: no other user was tried; every build ran as ")
+        self.assertIn(said, result.stdout)
+        self.assertNotIn("DIFFERS", result.stdout)
 
 
 if __name__ == "__main__":

@@ -14,7 +14,6 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import tooling  # noqa: E402
 
-SIGNING = tooling.LIB / "signing"
 KEY_VARIABLES = ("QUENDAL_AUTHENTICODE_PKCS12", "QUENDAL_AUTHENTICODE_PASSWORD_FILE",
                  "QUENDAL_TIMESTAMP_URL", "QUENDAL_OPENPGP_KEY", "GNUPGHOME")
 # Each child's argument vector and environment, in RECORD.
@@ -44,8 +43,9 @@ class Signing(tooling.Work):
         path.write_text(text)
         return path
 
-    def harness(self, steps, env, as_user=()):
-        script = self.write("harness", f"set -euo pipefail\nsource {SIGNING}\n{steps}\n")
+    def harness(self, steps, env, as_user=(), scripts=tooling.SCRIPTS):
+        script = self.write("harness",
+                            f"set -euo pipefail\nsource {scripts / 'lib/signing'}\n{steps}\n")
         environment = {k: v for k, v in os.environ.items() if k not in KEY_VARIABLES}
         environment.update(RECORD=str(self.record),
                            PATH=os.pathsep.join([str(self.bin), environment["PATH"]]),
@@ -54,9 +54,9 @@ class Signing(tooling.Work):
         return subprocess.run([*as_user, "bash", script], capture_output=True, text=True,
                               stdin=subprocess.DEVNULL, env=environment)
 
-    def signing_keys(self, as_user=(), **env):
+    def signing_keys(self, as_user=(), scripts=tooling.SCRIPTS, **env):
         return self.harness('signing_keys\necho "authenticode=$authenticode openpgp=$openpgp"',
-                            env, as_user)
+                            env, as_user, scripts)
 
     def assert_password_reached_no_child(self):
         records = sorted(self.record.iterdir())

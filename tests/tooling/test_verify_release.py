@@ -6,24 +6,16 @@ a traceback."""
 import hashlib
 import os
 import pathlib
-import shutil
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import tooling  # noqa: E402
 
-SCRIPT = tooling.SCRIPTS / "verify-release"
-
 
 class CheckSums(tooling.Work):
     def test_each_listed_file_gets_a_verdict(self):
-        as_user = []
-        if os.geteuid() == 0:
-            # Root reads any file: judge as nobody, who cannot read locked.txt.
-            if not shutil.which("setpriv"):
-                self.skipTest("run as root without setpriv, which could drop to nobody")
-            as_user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
-            self.work.chmod(0o755)
+        # Root reads any file: as root, judged by nobody, who cannot read locked.txt.
+        as_user, scripts = self.as_nobody("verify-release", "lib/signing")
         release = self.work / "release"
         release.mkdir()
         sums = []
@@ -41,7 +33,7 @@ class CheckSums(tooling.Work):
         (release / "SHA256SUMS.asc").write_text("")
         bin = self.work / "bin"
         tooling.stub(bin, "gpgv", "exit 0")
-        result = self.run_script([*as_user, SCRIPT, release],
+        result = self.run_script([*as_user, scripts / "verify-release", release],
                                  path=[bin, *os.environ["PATH"].split(os.pathsep)])
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertEqual(result.stderr, "")

@@ -3,7 +3,9 @@ for the quendal_tools package, stub programs on PATH, a copy of scripts/ to
 plant stubs in, and a main that exits 77 on a skip."""
 import os
 import pathlib
+import pwd
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -48,6 +50,13 @@ def stub_tools(tree, commands):
                 f'"$(dirname "$0")/tools.real" "$@" ;;\nesac')
 
 
+def others_pass(folder):
+    """Whether a user of no group of its owners may pass through FOLDER and
+    every folder above it."""
+    folder = pathlib.Path(folder).resolve()
+    return all(p.stat().st_mode & stat.S_IXOTH for p in (folder, *folder.parents))
+
+
 def link_tools(folder, *names):
     """FOLDER holding links to the named programs of this machine, for a PATH
     that offers nothing else."""
@@ -74,7 +83,11 @@ class Work(unittest.TestCase):
     """A test with a scratch folder of its own."""
 
     def setUp(self):
-        self.work = pathlib.Path(tempfile.mkdtemp(prefix="quendal-tooling-"))
+        # As root, under a folder that nobody may pass through, for as_nobody.
+        base = tempfile.gettempdir()
+        if os.geteuid() == 0 and not others_pass(base):
+            base = "/tmp"
+        self.work = pathlib.Path(tempfile.mkdtemp(prefix="quendal-tooling-", dir=base))
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
 
     def copy_scripts(self, *names, into=None):
@@ -89,6 +102,34 @@ class Work(unittest.TestCase):
         shutil.copytree(LIB / "quendal_tools", tree / "scripts/lib/quendal_tools",
                         ignore=shutil.ignore_patterns("__pycache__"), dirs_exist_ok=True)
         return tree
+
+    def as_nobody(self, *scripts):
+        """For a test of what a user may not read: as root (who reads any
+        file), the command prefix that runs a program as nobody, and the
+        scripts folder of a copy of the named scripts, under the scratch
+        folder, which is opened to others. Nobody may be unable to reach this
+        checkout (one under /root, say) or TMPDIR: the program gets a TMPDIR
+        of nobody's own. Otherwise no prefix, and scripts/ itself."""
+        if os.geteuid() != 0:
+            return [], SCRIPTS
+        if not shutil.which("setpriv"):
+            self.skipTest("run as root without setpriv, which could drop to nobody")
+        if not others_pass(self.work.parent):
+            self.skipTest(f"nobody cannot reach {self.work.parent}, which holds the scratch folder")
+        tree = self.copy_scripts(*scripts, into=self.work / "as-nobody")
+        # The copies keep the checkout's modes, which its umask may have closed.
+        for folder, _, files in os.walk(tree):
+            os.chmod(folder, 0o755)
+            for name in files:
+                path = pathlib.Path(folder, name)
+                path.chmod(0o755 if path.stat().st_mode & stat.S_IXUSR else 0o644)
+        temporary = self.work / "nobody-tmp"
+        temporary.mkdir()
+        nobody = pwd.getpwnam("nobody")
+        os.chown(temporary, nobody.pw_uid, nobody.pw_gid)
+        self.work.chmod(0o755)
+        return (["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env",
+                 f"TMPDIR={temporary}"], tree / "scripts")
 
     def run_script(self, command, path=None, env=None, **kwargs):
         environment = dict(os.environ)
@@ -127,16 +168,3 @@ def gpg_key(test, home, name="Quendal Test"):
     listed = subprocess.run(["gpg", "--batch", "--with-colons", "--list-secret-keys"], env=env,
                             capture_output=True, text=True, check=True).stdout
     return next(line.split(":")[9] for line in listed.splitlines() if line.startswith("fpr:"))
-
-
-def as_nobody(test, *readable):
-    """The command prefix that runs a program as nobody when the test runs as
-    root (who reads any file), with READABLE folders opened to others; none
-    otherwise."""
-    if os.geteuid() != 0:
-        return []
-    if not shutil.which("setpriv"):
-        test.skipTest("run as root without setpriv, which could drop to nobody")
-    for folder in readable:
-        folder.chmod(0o755)
-    return ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]

@@ -117,12 +117,13 @@ class SigningKeys(RealSigning):
 
     def test_a_file_that_it_may_not_read_stops_it(self):
         good = self.pkcs12("good")
-        as_user = tooling.as_nobody(self, self.work)
+        as_user, scripts = self.as_nobody("lib/signing")
         pkcs12, password = "QUENDAL_AUTHENTICODE_PKCS12", "QUENDAL_AUTHENTICODE_PASSWORD_FILE"
         for locked, variable in [(good, pkcs12), (self.password_file, password)]:
             with self.subTest(variable):
                 locked.chmod(0)
-                result = self.signing_keys(as_user, **{pkcs12: good, password: self.password_file})
+                result = self.signing_keys(as_user, scripts,
+                                           **{pkcs12: good, password: self.password_file})
                 locked.chmod(0o644)
                 self.assertEqual(result.returncode, 1, result.stderr)
                 self.assertEqual(result.stderr, f"package: {variable}: cannot read {locked}\n")

@@ -17,7 +17,6 @@ import zipfile
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
 import tooling  # noqa: E402
 
-SCRIPT = tooling.SCRIPTS / "verify-release"
 ZIP = "quendal-2.1-windows-x86.zip"
 EXE_BYTES = b"MZ a program\n"
 SIGNER = "Quendal Test <test@example.invalid>"
@@ -75,9 +74,11 @@ class VerifyRelease(tooling.Work):
         self.gpg("--yes", "--armor", "--detach-sign", "--output", signature or f"{path}.asc", path,
                  home=home)
 
-    def verify(self, release, osslsigncode=OSSLSIGNCODE_GOOD, as_user=()):
+    def verify(self, release, osslsigncode=OSSLSIGNCODE_GOOD, as_user=(),
+               scripts=tooling.SCRIPTS):
         tooling.stub(self.stubs, "osslsigncode", osslsigncode)
-        result = self.run_script([*as_user, SCRIPT, release, "--keyring", self.keyring],
+        result = self.run_script([*as_user, scripts / "verify-release", release, "--keyring",
+                                  self.keyring],
                                  path=[self.stubs, *os.environ["PATH"].split(os.pathsep)],
                                  env={"STUBS": str(self.stubs),
                                       "GNUPGHOME": str(self.work / "no-gnupg")})
@@ -187,9 +188,9 @@ class VerifyRelease(tooling.Work):
                                  f"verify-release: {release} FAILS: {said.split(': ')[1]}")
 
     def test_a_listed_file_that_it_may_not_read_is_bad(self):
-        as_user = tooling.as_nobody(self, self.work)
+        as_user, scripts = self.as_nobody("verify-release", "lib/signing")
         (self.release / "README.txt").chmod(0)
-        result, verdicts = self.verify(self.release, as_user=as_user)
+        result, verdicts = self.verify(self.release, as_user=as_user, scripts=scripts)
         self.assertEqual(result.returncode, 1)
         bad = [line for line in verdicts if line.startswith("BAD: ")]
         self.assertEqual(len(bad), 1, verdicts)
