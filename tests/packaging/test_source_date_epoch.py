@@ -25,10 +25,13 @@ def git(folder, *args, time=COMMIT_TIME):
 
 
 def tree(folder):
-    """A source tree with the script in its scripts/lib/ folder."""
+    """A source tree with the script in its scripts/lib/ folder, and the
+    quendal_tools package that it takes the archives' range from."""
     (folder / "scripts/lib").mkdir(parents=True)
     for name in ("source-date-epoch", "git-checks"):
         shutil.copy(SCRIPTS / "lib" / name, folder / "scripts/lib")
+    shutil.copytree(SCRIPTS / "lib/quendal_tools", folder / "scripts/lib/quendal_tools",
+                    ignore=shutil.ignore_patterns("__pycache__"))
     return folder
 
 
@@ -79,6 +82,8 @@ class SourceDateEpoch(unittest.TestCase):
         main = repository(self.work / "main")
         self.assertEqual((0, "315532800"), self.run_in(main, SOURCE_DATE_EPOCH="315532800")[:2])
         self.assertEqual((0, "4354819198"), self.run_in(main, SOURCE_DATE_EPOCH="4354819198")[:2])
+        # Leading zeros are no other time, and no part of the one it prints.
+        self.assertEqual((0, "315532800"), self.run_in(main, SOURCE_DATE_EPOCH="00315532800")[:2])
         for epoch, message in [("12.5", "not a whole number"), ("0", "not between 1980 and 2107"),
                                ("4354819199", "not between"), ("9" * 20, "not between")]:
             with self.subTest(epoch):

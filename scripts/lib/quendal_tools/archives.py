@@ -13,8 +13,9 @@ import tempfile
 import time
 import zipfile
 
-# A .zip stores times from 1980 to 2107 (1980-01-01 to 2107-12-31 23:59:58 UTC),
-# and scripts/lib/source-date-epoch gives no other: a release's time is in it.
+# A .zip and a cabinet store times from 1980 to 2107 (1980-01-01 to
+# 2107-12-31 23:59:58 UTC), and scripts/lib/source-date-epoch, which asks
+# this, gives no other: a release's time is in it.
 ZIP_TIMES = (315532800, 4354819198)
 # A ustar header holds a time of eleven octal digits.
 TAR_LATEST = 8 ** 11 - 1

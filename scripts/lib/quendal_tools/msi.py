@@ -60,7 +60,6 @@ KINDS = {False: ("quendal.wxs", "environment.idt"),
 WIX = "{http://schemas.microsoft.com/wix/2006/wi}"
 PLACEHOLDER = uuid.UUID(int=0)
 SECONDS_WEST = 12 * 3600
-DOS_EPOCH = 315532800  # 1980-01-01, the earliest time that a cabinet stores
 
 
 def launch_requirement(exe):
@@ -98,7 +97,7 @@ def make(msi, version, manufacturer, exe, readme, licence, notices, per_user=Fal
     except ValueError as error:
         sys.exit(f"make-msi: the time from scripts/lib/source-date-epoch {error}")
     frozen = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(epoch))
-    cabinet_time = max(epoch - SECONDS_WEST, DOS_EPOCH)
+    cabinet_time = max(epoch - SECONDS_WEST, archives.ZIP_TIMES[0])  # none before 1980
     # wixl writes a file's time into the cabinet as this zone reads it.
     env = {**os.environ, "TZ": "UTC"}
 
