@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The release's file names, made once in quendal_tools/release.py: each is
-the one that docs/releasing.md promises, scripts/lib/tools release-names gives the
-shell and CMake the same, no script or build file spells one itself, parse()
-reads each back, and the program comes out of a .zip only from its folder,
-one and only one."""
+one that docs/releasing.md's list of what scripts/package makes names, and
+that list names no other release file; scripts/lib/tools release-names
+gives the shell and CMake the same, no script or build file spells one
+itself, parse() reads each back, and the program comes out of a .zip only
+from its folder, one and only one."""
 import pathlib
 import re
 import sys
@@ -22,6 +23,9 @@ VERSION = re.search(r"^project\(quendal VERSION (\S+) ",
 # quendal-<variable or glob>, a .deb quendal_<variable or glob>...deb. The
 # Debian source package's own names (quendal_<version>.dsc) are dpkg's.
 SPELLED = re.compile(r"""quendal-[$\{*]|quendal_[$\{*][^\s"']*\.deb""")
+# A span of the list that ends so names a file of build/packages, unless
+# it is the ending alone (`.deb`).
+PACKAGE_ENDS = (".deb", ".tar.gz", ".zip", ".msi", ".json", ".asc")
 FIELDS = {"deb": ["<arch>"], "linux-folder": ["<machine>"], "linux-tarball": ["<machine>"],
           "windows-folder": [["x86"], ["x64"]], "windows-zip": [["x86"], ["x64"]]}
 
@@ -35,14 +39,32 @@ def named():
             yield kind, given, release.name(kind, *given)
 
 
+def documented():
+    """The spans of docs/releasing.md's list of what scripts/package makes,
+    a folder without its slash."""
+    text = (tooling.ROOT / "docs/releasing.md").read_text()
+    start = text.index("builds into `build/packages`:\n\n")
+    listed = text[start:].split("\n\n")[1]
+    return {span.removesuffix("/") for span in re.findall(r"`([^`\s]+)`", listed)}
+
+
 class ReleaseNames(tooling.Work):
     def test_each_name_is_the_documented_one(self):
-        # A folder is written with its slash.
-        documented = {span.removesuffix("/") for span in re.findall(
-            r"`([^`\s]+)`", (tooling.ROOT / "docs/releasing.md").read_text())}
+        spans = documented()
         for kind, _, name in named():
             with self.subTest(kind):
-                self.assertTrue(name in documented, f"docs/releasing.md names no {name}")
+                self.assertTrue(name in spans, f"docs/releasing.md's list names no {name}")
+
+    def test_the_documented_files_are_the_release_s(self):
+        names = {name for _, _, name in named()}
+        concrete = {"<arch>": "arm64", "<machine>": "x86_64"}
+        for span in sorted(documented()):
+            reads = span
+            for field, value in concrete.items():
+                reads = reads.replace(field, value)
+            if release.parse(reads) or span.endswith(PACKAGE_ENDS) and span[0] != ".":
+                with self.subTest(span):
+                    self.assertIn(span, names, "a file that release.py does not name")
 
     def test_the_shell_reads_the_same_names(self):
         for kind, fields, name in named():
