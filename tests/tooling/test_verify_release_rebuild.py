@@ -3,7 +3,8 @@
 and a stub scripts/package in the commit that it rebuilds: a sum in
 SHA256SUMS, a rebuilt package and the bill of materials made again must
 each equal the published one whole. One that differs only in its last byte,
-or only in its digest's last digit, is BAD and named; equal ones are good."""
+or only in its digest's last digit, is BAD and named; equal ones are good. A
+published file that the rebuild does not make is BAD whatever its name."""
 import hashlib
 import os
 import pathlib
@@ -81,19 +82,25 @@ class Rebuild(tooling.Work):
         rebuild_good = [f"good: {name}: the rebuild gives the same bytes" for name in PACKAGES]
         bill_good = (f"good: {BILL}: made again from the published files and the rebuild's "
                      "link maps, the same bytes")
+        # A file of a kind that no pattern names, in a case that none expects.
+        odd = {"quendal-1.0-user.MSI": b"msi " * 4096}
         cases = [
-            ("all the same", PACKAGES, bill, None, 0, [*rebuild_good, bill_good], []),
-            ("a package's last byte", changed, bill, None, 1, [bill_good],
+            ("all the same", {}, PACKAGES, bill, None, 0, [*rebuild_good, bill_good], []),
+            ("a package's last byte", {}, changed, bill, None, 1, [bill_good],
              [f"BAD: {deb}: the rebuild gives other bytes"]),
-            ("the bill's last byte", PACKAGES, last_byte_changed(bill), None, 1, rebuild_good,
+            ("the bill's last byte", {}, PACKAGES, last_byte_changed(bill), None, 1,
+             rebuild_good,
              [f"BAD: {BILL}: made again from the published files and the rebuild's link maps, "
               "other bytes"]),
-            ("a digest's last digit", PACKAGES, bill, {deb: wrong_digit}, 1, [],
+            ("a digest's last digit", {}, PACKAGES, bill, {deb: wrong_digit}, 1, [],
              [f"BAD: {deb}: sha256 {digest}, SHA256SUMS says {wrong_digit}"]),
+            ("a file that the rebuild does not make", odd, PACKAGES, bill, None, 1,
+             [*rebuild_good, bill_good],
+             ["BAD: quendal-1.0-user.MSI: the rebuild makes no such package"]),
         ]
-        for name, rebuilt, again, sums, status, good, bad in cases:
+        for name, more, rebuilt, again, sums, status, good, bad in cases:
             with self.subTest(name):
-                returncode, verdicts = self.verdicts(published, rebuilt, again, sums)
+                returncode, verdicts = self.verdicts({**published, **more}, rebuilt, again, sums)
                 self.assertEqual(returncode, status, verdicts)
                 self.assertEqual([v for v in verdicts if v.startswith("BAD: ")], bad)
                 for verdict in good:
