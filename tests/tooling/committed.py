@@ -2,7 +2,8 @@
 clone the tree that they live in."""
 import subprocess
 
-AUTHOR = ["-c", "user.name=Test", "-c", "user.email=test@example.invalid"]
+AUTHOR = ["-c", "user.name=Test", "-c", "user.email=test@example.invalid", "-c",
+          "commit.gpgsign=false"]
 
 
 def commit(tree):
