@@ -51,8 +51,10 @@ class CheckSourceTarball(tooling.Work):
         (self.repository / "notes.txt").write_bytes(NOTES)
         (self.repository / "latest").symlink_to("notes.txt")
         self.commit = commit(self.repository)
+        # git archive's own umask, not the one that the caller's git sets.
         archived = subprocess.run(["git", "-C", self.repository, "-c", "tar.umask=022", "archive",
-                                   "--format=tar", f"--prefix={TOP}/", "HEAD"], capture_output=True, check=True)
+                                   "--format=tar", f"--prefix={TOP}/", "HEAD"],
+                                  capture_output=True, check=True)
         self.archive = gzip.compress(archived.stdout, mtime=0)
 
     def check(self, data):
