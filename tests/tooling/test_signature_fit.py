@@ -119,6 +119,28 @@ class SignatureFit(tooling.Work):
         self.assertIn("does not fit this build's quendal.exe: its bytes differ", result.stderr)
         self.assertFalse(out.exists())
 
+    def test_digests_are_compared_whole(self):
+        build = self.work / "quendal.exe"
+        build.write_bytes(b"MZ this build\n")
+        signature = self.lifted(b"MZ this build\n")
+        # verify prints the two digests that the case gives.
+        tooling.stub(self.bin, "osslsigncode", 'cp "${@: -3:1}" "${@: -1}" 2>/dev/null\n'
+                     '[ "$1" = verify ] && printf "Current message digest    : %s\\n'
+                     'Calculated message digest : %s\\n" "$CURRENT" "$CALCULATED"\nexit 0')
+        digest = hashlib.sha256(b"MZ this build\n").hexdigest().upper()
+        for case, calculated, status in [("the same", digest, 0),
+                                         ("the last digit", digest[:-1] + "0", 1),
+                                         ("one digit more", digest + "0", 1)]:
+            with self.subTest(case):
+                self.assertNotEqual(digest[-1], "0")
+                result, out = self.attach(signature, build, CURRENT=digest,
+                                          CALCULATED=calculated)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertEqual(out.exists(), status == 0)
+                if status:
+                    self.assertIn("does not fit this build's quendal.exe: its bytes differ",
+                                  result.stderr)
+
     def test_a_file_without_a_signature_cannot_be_lifted(self):
         unsigned = self.work / "quendal-1.0-windows-x86.msi"
         unsigned.write_bytes(b"installer\n")

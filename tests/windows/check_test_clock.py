@@ -24,7 +24,12 @@ program, test_clock = sys.argv[1], sys.argv[2]
 problems = []
 if "GetLocalTime" not in imports(program).get("kernel32.dll", set()):
     problems.append(f"{program} does not import GetLocalTime from KERNEL32: the tables were not read")
-if "GetLocalTime" in imports(test_clock).get("kernel32.dll", set()):
+# Every program imports from KERNEL32: without its table, "not imported" is
+# no finding.
+test_clock_imports = imports(test_clock)
+if "kernel32.dll" not in test_clock_imports:
+    problems.append(f"{test_clock} shows no imports from KERNEL32: the tables were not read")
+elif "GetLocalTime" in test_clock_imports["kernel32.dll"]:
     problems.append(f"{test_clock} imports GetLocalTime from KERNEL32: its clock is the real one")
 else:
     print(f"{test_clock}: GetLocalTime replaced")

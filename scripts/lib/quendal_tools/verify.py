@@ -13,7 +13,8 @@ file it judges, and exits 0 only if every verdict is good:
     script lives in into a temporary folder; the source tarball must hold
     exactly that commit's files (check-source-tarball), and scripts/package,
     run at BUILDINFO's SOURCE_DATE_EPOCH with --signatures-from DIR, must
-    make each published package (.deb, .zip, .msi, .tar.gz) byte for byte;
+    make each published file but BUILDINFO, SHA256SUMS and the signatures
+    (the .deb, .zip, .msi and .tar.gz packages) byte for byte;
     the bill of materials (.cdx.json), made again by the rebuilt commit's
     scripts/lib/tools sbom from the published files and the rebuild's link maps, must
     give the published bytes.
@@ -39,7 +40,10 @@ SYSTEM_CA = "/etc/ssl/certs/ca-certificates.crt"
 KEYS = tuple(subprocess.run(
     ["bash", "-c", 'source "$1" && printf "%s\\n" "${signing_variables[@]}"', "bash",
      ROOT / "scripts/lib/signing"], capture_output=True, text=True, check=True).stdout.split())
-PACKAGE = re.compile(r".*\.(deb|zip|msi|tar\.gz|cdx\.json)$")
+# What a rebuild makes again: every file but the record of the build and the
+# sums and signatures over the files. Named by what it is not, so that a file
+# of a kind (or a case) that no pattern knows is judged too.
+NOT_REBUILT = re.compile(rf"({re.escape(names.SUMS)}|{re.escape(names.BUILDINFO)}|.*\.asc)")
 
 
 def kind(name):
@@ -222,8 +226,8 @@ def rebuild(release, work, verdicts):
         verdicts.fail("rebuild", f"scripts/package failed: {first_error(log.read_text())}")
         return
     rebuilt = source / "build/packages"
-    published = {p.name for p in release.iterdir() if PACKAGE.match(p.name)}
-    made = {p.name for p in rebuilt.iterdir() if PACKAGE.match(p.name)}
+    published = {p.name for p in release.iterdir() if not NOT_REBUILT.fullmatch(p.name)}
+    made = {p.name for p in rebuilt.iterdir() if not NOT_REBUILT.fullmatch(p.name)}
     _, rebuilt_tools = buildinfo(rebuilt / names.BUILDINFO)
     for name in sorted(published | made):
         if name.endswith(".cdx.json") and name in published and name in made:
