@@ -23,7 +23,7 @@ ZONE = "QUE-14"
 class ArchiveOwners(tooling.Work):
     def setUp(self):
         super().setUp()
-        self.as_user = tooling.as_nobody(self, self.work)
+        self.as_user, self.scripts = self.as_nobody()
         self.inputs = self.work / "in"
         self.inputs.mkdir()
         self.out = self.work / "out"
@@ -37,7 +37,7 @@ class ArchiveOwners(tooling.Work):
                 os.chown(path, nobody.pw_uid, nobody.pw_gid)
 
     def write(self, program, archive, *names):
-        result = self.run_script([*self.as_user, tooling.LIB / "tools", program,
+        result = self.run_script([*self.as_user, self.scripts / "lib/tools", program,
                                   self.out / archive, "quendal-2.1",
                                   *(self.inputs / name for name in names)],
                                  env={"SOURCE_DATE_EPOCH": str(tooling.EPOCH), "TZ": ZONE},
