@@ -18,7 +18,9 @@ clock that names no date: there it must stop with exit status 1. Any other
 fence fails, so that no snippet goes untested by accident. Each
 snippet runs in a folder of its own that holds a copy of docs/examples, with
 FIXED_CLOCK first on PATH as quendal, and must write nothing on standard
-error. For a foreign Linux target, QUENDAL_EMULATOR names its emulator.
+error. Every document of the source tree with a snippet of the mode's kind
+must be among the DOCUMENTs. For a foreign Linux target, QUENDAL_EMULATOR
+names its emulator.
 The batch snippets run in the Windows build's own Wine prefix.
 """
 import os
@@ -177,6 +179,16 @@ class Snippets(unittest.TestCase):
             for snippet in snippets(document):
                 with self.subTest(snippet=str(snippet)):
                     self.assertIn(snippet.kind, KINDS)
+
+    def test_every_document_with_snippets_is_given(self):
+        # A document left off the test's command line would keep its
+        # snippets but run none of them.
+        given = {d.resolve() for d in DOCUMENTS}
+        for document in [SOURCE / "README.md", SOURCE / "CONTRIBUTING.md",
+                         *sorted((SOURCE / "docs").rglob("*.md"))]:
+            if any(s.kind == RUN for s in snippets(document)):
+                with self.subTest(document=str(document.relative_to(SOURCE))):
+                    self.assertIn(document.resolve(), given, "its snippets are not run")
 
     def test_snippets_run_as_written(self):
         found = [s for d in DOCUMENTS for s in snippets(d) if s.kind == RUN]

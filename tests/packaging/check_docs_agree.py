@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """Checks that the README and the manual page tell the same story:
-check_docs_agree.py README MANUAL_PAGE CLI_TEST. Both must show the same
-options and the same exit-code table (command line, Windows, Linux), Linux's
-code must be the low 8 bits of Windows', both must name TZ, and both must
-quote the failed start-up's line exactly as CLI_TEST checks the program
-prints it."""
+check_docs_agree.py README MANUAL_PAGE CLI_TEST [GUIDE...]. Both must show
+the same options and the same exit-code table (command line, Windows,
+Linux), Linux's code must be the low 8 bits of Windows', and the manual page
+and the README or a GUIDE must name TZ and quote the failed start-up's line
+exactly as CLI_TEST checks the program prints it."""
 import pathlib
 import re
 import sys
 
 readme_path, manual_path, cli_test_path = map(pathlib.Path, sys.argv[1:4])
+guide_paths = [pathlib.Path(p) for p in sys.argv[4:]]
 readme = readme_path.read_text()
+# The user's documents: the README and the guides that it links to.
+user_docs = [(path, path.read_text()) for path in [readme_path, *guide_paths]]
+user_docs_named = " or ".join(str(path) for path, _ in user_docs)
 manual = manual_path.read_text()
 problems = []
 
@@ -84,7 +88,8 @@ if len({frozenset(found) for found in options.values()}) != 1:
                     "; ".join(f"{where}: {' '.join(sorted(found))}"
                               for where, found in options.items()))
 
-for where, text in [(readme_path, readme), (manual_path, section(manual, "ENVIRONMENT"))]:
+for where, text in [(user_docs_named, " ".join(text for _, text in user_docs)),
+                    (manual_path, section(manual, "ENVIRONMENT"))]:
     if not re.search(r"\bTZ\b", text):
         problems.append(f"{where}: TZ is not named")
 
@@ -92,8 +97,8 @@ for where, text in [(readme_path, readme), (manual_path, section(manual, "ENVIRO
 # non-ASCII literal.
 [startup] = [text for text in re.findall(r'"([^"]*)\\n"\.encode\(\)', cli_test_path.read_text())
              if not text.isascii()]
-if startup not in readme.splitlines():
-    problems.append(f"{readme_path}: the failed start-up's line is not quoted: {startup}")
+if not any(startup in text.splitlines() for _, text in user_docs):
+    problems.append(f"{user_docs_named}: the failed start-up's line is not quoted: {startup}")
 if startup not in unescape(section(manual, "DIAGNOSTICS")).splitlines():
     problems.append(f"{manual_path}: DIAGNOSTICS does not quote the failed start-up's line")
 

@@ -11,6 +11,8 @@ import facts  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 README = (ROOT / "README.md").read_bytes()
+# What the installers' users read of them.
+WINDOWS_GUIDE = ROOT / "docs/installing-on-windows.md"
 NOTICES = b"Notices of the test build\n"
 
 

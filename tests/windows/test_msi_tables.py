@@ -275,12 +275,12 @@ class PerUserRules(unittest.TestCase):
         self.assertFalse(components[0] & components[1])
 
 
-class ReadmeQuotes(unittest.TestCase):
-    """What the README quotes of the installers is what the packages hold:
-    the refusal of an old Windows and of a downgrade, and the names that
-    Apps and Features shows."""
-    def test_the_readme_quotes_the_packages(self):
-        readme = " ".join(msi_package.README.decode().split())
+class GuideQuotes(unittest.TestCase):
+    """What the Windows guide quotes of the installers is what the packages
+    hold: the refusal of an old Windows and of a downgrade, and the names
+    that Apps and Features shows."""
+    def test_the_guide_quotes_the_packages(self):
+        guide = " ".join(msi_package.WINDOWS_GUIDE.read_text().split())
         said = {}
         for scope, msi in PACKAGES.items():
             conditions = dict(msi_package.rows(msi, "LaunchCondition"))
@@ -297,7 +297,8 @@ class ReadmeQuotes(unittest.TestCase):
                 f'Apps and Features shows it as "{said["per-user", "name"]}"',
                 f'Apps and Features, where it shows as {said["machine", "name"]} with its version']:
             with self.subTest(sentence):
-                self.assertTrue(sentence in readme, f"README.md does not say: {sentence}")
+                self.assertTrue(sentence in guide,
+                                f"{msi_package.WINDOWS_GUIDE.name} does not say: {sentence}")
 
 
 if __name__ == "__main__":
