@@ -1,10 +1,30 @@
 #include "day_count_commands.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "day_count_text.h"
 
+// The refusal names the range in fixed text, which scripts match; one
+// literal keeps it a single write, and the check below keeps its bound
+// kMaxDayCount.
+#define QUENDAL_RANGE_MESSAGE "Value must be 0 ~ 2932896\n"
+
 namespace {
+
+constexpr std::uint32_t LastNumber(std::string_view text) {
+  const std::size_t end = text.find_last_of("0123456789") + 1;
+  std::size_t start = end;
+  while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') {
+    --start;
+  }
+  std::uint32_t number = 0;
+  for (const char digit : text.substr(start, end - start)) {
+    number = number * 10 + static_cast<std::uint32_t>(digit - '0');
+  }
+  return number;
+}
+static_assert(LastNumber(QUENDAL_RANGE_MESSAGE) == kMaxDayCount);
 
 CDateValue Epoch() {
   CDateValue epoch;
@@ -31,9 +51,10 @@ std::int32_t PrintElapsedDays(const CDateValue& today) {
 
 std::int32_t PrintDateFromDayCount(const char* text) {
   const std::optional<std::int32_t> count = ReadDayCount(text);
-  // As unsigned, a negative count is out of range too.
+  // As unsigned, a negative count wraps to 2^31 or more, above
+  // kMaxDayCount: one comparison refuses both ends of the range.
   if (!count || static_cast<std::uint32_t>(*count) > kMaxDayCount) {
-    std::printf("Value must be 0 ~ 2932896\n");
+    std::printf(QUENDAL_RANGE_MESSAGE);
     std::fflush(stdout);
     return 1;
   }

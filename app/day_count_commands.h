@@ -8,7 +8,9 @@
 // The largest count that has a date: the epoch plus it is 9999-12-31.
 inline constexpr std::uint32_t kMaxDayCount = 2932896;
 
-// The whole days from the epoch to today; negative before the epoch.
+// The whole days from the epoch to today, truncated toward zero: negative
+// only from a whole day before the epoch, so 1969-12-31 gives -1 at 00:00:00
+// and 0 for the rest of that day.
 [[nodiscard]] std::int32_t ElapsedDays(const CDateValue& today);
 
 // The date that lies the count of days after the epoch.

@@ -42,6 +42,9 @@ constexpr DateForm kDateForms[] = {
 void PrintField(Field field, const TodayParts& today) {
   switch (field) {
     case Field::Year:
+      // A precision pads the digits, not the field: an unreadable clock's -1
+      // prints as -0001 (%04d would give -001), the -0001--01--01 that the
+      // scripting guide tells scripts to test for.
       std::printf("%.4d", today.year);
       break;
     case Field::Month:
@@ -125,6 +128,9 @@ int QuendalMain(int argc, char* argv[]) {
   today.FromSystemTime(clockReading);
   const TodayParts parts{today.Year(), today.Month(), today.Day()};
 
+  // Nothing has been read or written yet. The C standard leaves flushing an
+  // input stream undefined, but the Windows runtime and glibc both define it
+  // as dropping what is buffered, which here is nothing.
   std::fflush(stdin);
   std::fflush(stdout);
 

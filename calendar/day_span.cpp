@@ -3,8 +3,6 @@
 #include <cmath>
 #include <limits>
 
-static_assert(kHalfSecondDays == 1.0 / 172800.0);
-
 DateStatus SpanStatus(double days) {
   return days < -kMaxSpanDays || days > kMaxSpanDays ? DateStatus::Invalid : DateStatus::Valid;
 }

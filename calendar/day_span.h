@@ -6,10 +6,14 @@
 
 #include "date_status.h"
 
+// A fixed limit, not one taken from the date scale: it falls two days short
+// of the distance between the scale's first and last days, 0100-01-01 and
+// 9999-12-31 (657434 + 2958465 = 3615899 days), so a span between dates
+// within two days of both ends is invalid.
 inline constexpr double kMaxSpanDays = 3615897.0;
 
-// Half a second in days, the double nearest to 1 / 172800.
-inline constexpr double kHalfSecondDays = 5.787037037037037e-06;
+// Half a second in days; the division rounds to the nearest double.
+inline constexpr double kHalfSecondDays = 0.5 / (24 * 60 * 60);
 
 struct CDaySpan {
   double days = 0.0;
