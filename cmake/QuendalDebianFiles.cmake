@@ -1,20 +1,10 @@
 # The manual page, compressed without a name or time stamp, for every
 # install; and what Debian asks of a package beyond it, as the component
-# "debian" that only the .deb installs: the changelog, compressed the same
-# way, the licence as a machine-readable copyright file, the lintian override.
+# "debian" that only the .deb installs: the changelog and the scripting
+# guide, compressed the same way, the licence as a machine-readable copyright
+# file, the lintian override.
 set(quendal_debian ${PROJECT_BINARY_DIR}/debian)
 file(MAKE_DIRECTORY ${quendal_debian})
-
-# The manual page as it ships (the .deb and the static tarballs): the
-# source's, and the project's address under SEE ALSO where it has one.
-file(READ ${PROJECT_SOURCE_DIR}/app/quendal.1 quendal_manual)
-if(QUENDAL_HOME)
-  string(APPEND quendal_manual ".SH SEE ALSO\n.UR ${QUENDAL_HOME}\nThe project's home\n.UE\n")
-endif()
-set(QUENDAL_MANUAL ${PROJECT_BINARY_DIR}/quendal.1)
-# The page's text goes in whole: nothing in it is substituted.
-file(CONFIGURE OUTPUT ${QUENDAL_MANUAL} CONTENT "@quendal_manual@" @ONLY)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/quendal.1)
 
 # The licence's terms (cmake/QuendalIdentity.cmake reads them) as one
 # indented field.
@@ -31,7 +21,10 @@ function(quendal_gzip source output)
 endfunction()
 quendal_gzip(${QUENDAL_MANUAL} ${quendal_debian}/quendal.1.gz)
 quendal_gzip(${quendal_debian}/changelog ${quendal_debian}/changelog.gz)
-set(quendal_debian_docs ${quendal_debian}/copyright ${quendal_debian}/changelog.gz)
+# The scripting guide, over 4 kB, compressed as policy asks.
+quendal_gzip(${PROJECT_SOURCE_DIR}/docs/scripting.md ${quendal_debian}/scripting.md.gz)
+set(quendal_debian_docs ${quendal_debian}/copyright ${quendal_debian}/changelog.gz
+  ${quendal_debian}/scripting.md.gz)
 if(QUENDAL_STATIC)
   # Policy asks for documents over 4 kB to be compressed.
   quendal_gzip(${QUENDAL_NOTICES} ${quendal_debian}/NOTICES.gz)

@@ -20,14 +20,15 @@ if(WIN32)
     set(QUENDAL_MSI ${PROJECT_BINARY_DIR}/${quendal_msi})
     set(QUENDAL_USER_MSI ${PROJECT_BINARY_DIR}/${quendal_user_msi})
     set(quendal_msi_files "${QUENDAL_VENDOR}" $<TARGET_FILE:quendal>
-      ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/NOTICES)
+      ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/NOTICES
+      ${QUENDAL_MANUAL_TEXT} ${PROJECT_SOURCE_DIR}/docs/scripting.md)
     add_custom_target(quendal_msi
       COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/tools make-msi --home=${QUENDAL_HOME} ${QUENDAL_MSI}
         ${PROJECT_VERSION} ${quendal_msi_files}
       COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/tools make-msi --per-user --home=${QUENDAL_HOME}
         ${QUENDAL_USER_MSI} ${PROJECT_VERSION} ${quendal_msi_files}
       BYPRODUCTS ${QUENDAL_MSI} ${QUENDAL_USER_MSI} VERBATIM)
-    add_dependencies(quendal_msi quendal quendal_notices)
+    add_dependencies(quendal_msi quendal quendal_notices quendal_manual_text)
   elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86")
     message(STATUS "wixl, msibuild or faketime is not installed: no installer, and its tests will report themselves skipped")
   endif()

@@ -12,10 +12,12 @@ Built-Using must name the sources that dpkg gives for what its link map shows;
 then it is purged, and nothing of it may be left. Each static tarball,
 quendal-<version>-linux-<machine>.tar.gz, must hold under its folder the very
 program that its architecture's .deb holds, the manual page, the README, the
-licence and the notices, owned by root, stamped with BUILDINFO's time, and
+scripting guide, the licence and the notices, owned by root, stamped with BUILDINFO's time, and
 gzipped without a name or a time; its program's ELF header (and ARM
 attributes) must be those of the machine that it is named for. The x86 .zip must hold the 32-bit Windows
-program, the README, the licence and the notices, and the machine-wide and
+program, its manual page as text (the very text that man shows of the page
+that the .deb ships), the README, the scripting guide, the licence and the
+notices, and the machine-wide and
 the per-user .msi the very same files; the x64 .zip the 64-bit program
 (PE32+, with the 32-bit one's version resource and minimum Windows) and its
 own notices. Every program must be the very file that the tests ran, in
@@ -45,6 +47,7 @@ import zipfile
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
+GUIDE = "docs/scripting.md"  # in every package, as scripting.md
 sys.path.insert(0, str(ROOT / "scripts/lib"))
 import linked_sources  # noqa: E402
 from quendal_tools import pe, release  # noqa: E402
@@ -137,6 +140,11 @@ def check_install_and_purge(deb, arch):
                 shipped_manual(cached_home(build)):
             problems.append(f"{deb.name}: the installed manual page is not the source's with "
                             "the build's SEE ALSO")
+        guide = pathlib.Path(root, "usr/share/doc/quendal/scripting.md.gz")
+        if not guide.is_file() or \
+                gzip.decompress(guide.read_bytes()) != (ROOT / GUIDE).read_bytes():
+            problems.append(f"{deb.name}: installs no /usr/share/doc/quendal/scripting.md.gz "
+                            f"that is {GUIDE}")
         notices = pathlib.Path(root, "usr/share/doc/quendal/NOTICES.gz")
         if not notices.is_file():
             problems.append(f"{deb.name}: installs no /usr/share/doc/quendal/NOTICES.gz")
@@ -150,15 +158,27 @@ def check_install_and_purge(deb, arch):
             problems.append(f"{deb.name}: left after purging: {left}")
 
 
+def manual_text(home):
+    """The manual page that a build with this address ships, as man shows it
+    on an 80-column terminal."""
+    with tempfile.NamedTemporaryFile(suffix=".1") as page:
+        page.write(shipped_manual(home))
+        page.flush()
+        return subprocess.run(["man", "-l", page.name], capture_output=True, check=True,
+                              env={**os.environ, "MANWIDTH": "80", "LC_ALL": "C.UTF-8",
+                                   "MAN_KEEP_FORMATTING": ""}).stdout
+
+
 def zipped_program(zipped_path, build):
-    """A Windows .zip's members, and its quendal.exe if they are the four
-    expected: the program must be the one that build/BUILD's tests ran, and
-    the README, the licence and that build's notices the very files."""
+    """A Windows .zip's members, and its quendal.exe if they are the six
+    expected: the program must be the one that build/BUILD's tests ran, the
+    README, the scripting guide, the licence and that build's notices the
+    very files, and the manual page the text that man shows of it."""
     with zipfile.ZipFile(zipped_path) as zipped:
         names = sorted(zipped.namelist())
         top = release.windows_folder(VERSION, build.removeprefix("windows-"))
         if names != [f"{top}/LICENSE", f"{top}/NOTICES", f"{top}/README.md",
-                     f"{top}/{release.PROGRAM}"]:
+                     f"{top}/{release.PROGRAM}", f"{top}/quendal.txt", f"{top}/scripting.md"]:
             problems.append(f"{zipped_path.name} holds {names}")
             return names, None
         _, exe = release.zipped_program(zipped_path)
@@ -166,9 +186,17 @@ def zipped_program(zipped_path, build):
             problems.append(f"the quendal.exe in {zipped_path.name} is not the one that the "
                             f"{build} tests ran")
         for name, path in [("README.md", ROOT / "README.md"), ("LICENSE", ROOT / "LICENSE"),
-                           ("NOTICES", ROOT / "build" / build / "NOTICES")]:
+                           ("NOTICES", ROOT / "build" / build / "NOTICES"),
+                           ("scripting.md", ROOT / GUIDE)]:
             if zipped.read(f"{top}/{name}") != path.read_bytes():
                 problems.append(f"{zipped_path.name}: its {name} differs")
+        # For Notepad: a byte order mark and CR LF line ends.
+        text = zipped.read(f"{top}/quendal.txt")
+        if not text.startswith(b"\xef\xbb\xbf") or \
+                text[3:].replace(b"\r\n", b"\n") != manual_text(cached_home(build)) or \
+                text.count(b"\n") != text.count(b"\r\n"):
+            problems.append(f"{zipped_path.name}: its quendal.txt is not the manual page as man "
+                            "shows it, with a byte order mark and CR LF line ends")
         return names, exe
 
 
@@ -241,6 +269,7 @@ def check_linux_tarball(deb, arch, version):
     expected = {"LICENSE": ((ROOT / "LICENSE").read_bytes(), 0o644),
                 "NOTICES": ((build / "NOTICES").read_bytes(), 0o644),
                 "README.md": ((ROOT / "README.md").read_bytes(), 0o644), "quendal": (None, 0o755),
+                "scripting.md": ((ROOT / GUIDE).read_bytes(), 0o644),
                 "quendal.1": (shipped_manual(cached_home(TARGETS[arch][0])), 0o644)}
     with tarfile.open(tarball) as members:
         names = members.getnames()

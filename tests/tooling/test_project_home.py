@@ -41,7 +41,8 @@ while [ $# -gt 0 ]; do
 done''')
         self.files = []
         for name, data in [("quendal.exe", program("PE32", (5, 1))), ("README.md", b"read\n"),
-                           ("LICENSE", b"MIT\n"), ("NOTICES", b"notices\n")]:
+                           ("LICENSE", b"MIT\n"), ("NOTICES", b"notices\n"),
+                           ("quendal.txt", b"manual\r\n"), ("scripting.md", b"guide\n")]:
             (self.work / name).write_bytes(data)
             self.files.append(self.work / name)
 

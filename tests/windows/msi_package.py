@@ -6,14 +6,26 @@ import re
 import subprocess
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
-import facts  # noqa: E402
-
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+sys.path.insert(0, str(ROOT / "scripts/lib"))
+import facts  # noqa: E402
+from quendal_tools import manual  # noqa: E402
+
 README = (ROOT / "README.md").read_bytes()
 # What the installers' users read of them.
 WINDOWS_GUIDE = ROOT / "docs/installing-on-windows.md"
 NOTICES = b"Notices of the test build\n"
+# The manual page as the packages carry it, and the scripting guide.
+MANUAL = manual.windows_text(ROOT / "app/quendal.1")
+GUIDE = (ROOT / "docs/scripting.md").read_bytes()
+
+
+def man_text(page):
+    """PAGE as man shows it on an 80-column terminal: what quendal.txt must
+    read as, its byte order mark and CR LF line ends aside."""
+    return subprocess.run(["man", "-l", str(page)], capture_output=True, check=True,
+                          env={**os.environ, "MANWIDTH": "80", "LC_ALL": "C.UTF-8"}).stdout
 
 
 def source_date_epoch():
@@ -25,17 +37,20 @@ def source_date_epoch():
 
 def make_msi(folder, version, manufacturer, exe, per_user=False, readme=README, epoch=None,
              env=None, home=""):
-    """Makes folder/quendal.msi from the given README and a notices file of its own,
+    """Makes folder/quendal.msi from the given README, a notices file of its own,
+    the manual page's text and the scripting guide,
     linking to HOME where it is given."""
     folder = pathlib.Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
     (folder / "README.md").write_bytes(readme)
     (folder / "NOTICES").write_bytes(NOTICES)
+    (folder / "quendal.txt").write_bytes(MANUAL)
     msi = folder / "quendal.msi"
     epoch = source_date_epoch() if epoch is None else epoch
     subprocess.run([ROOT / "scripts/lib/tools", "make-msi", *(["--per-user"] if per_user else []),
                     f"--home={home}", msi, version, manufacturer, exe, folder / "README.md",
-                    ROOT / "LICENSE", folder / "NOTICES"],
+                    ROOT / "LICENSE", folder / "NOTICES", folder / "quendal.txt",
+                    ROOT / "docs/scripting.md"],
                    env={**os.environ, **(env or {}), "SOURCE_DATE_EPOCH": str(epoch)}, check=True)
     return msi
 

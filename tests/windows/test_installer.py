@@ -9,7 +9,9 @@ test-only one whose README differs. It installs the first silently, and a new
 cmd.exe started in C:\\ (which holds no quendal.exe) must find the program on
 PATH; the higher version then replaces it (a major upgrade); the older
 package, tried over the newer one, must be refused and change nothing;
-uninstalling removes it all. Before the install the PATH that the installer
+uninstalling removes it all. The installed folder must hold the program,
+the README, the notices, the scripting guide and the manual page's text,
+which must read as man shows app/quendal.1. Before the install the PATH that the installer
 changes (the system's, or the user's) gets a marker entry of the test's own
 at its end; while Quendal is installed that PATH must be exactly what it was
 followed by Quendal's folder, and after uninstalling exactly what it was. The
@@ -178,12 +180,18 @@ class Installer(unittest.TestCase):
         self.assertEqual(self.path + [self.install_folder], path_entries(self.changed_key))
         self.assertEqual(self.other_path, path_entries(self.unchanged_key))
         for name, content in [("quendal.exe", pathlib.Path(EXE).read_bytes()),
-                              ("README.md", readme), ("NOTICES", msi_package.NOTICES)]:
+                              ("README.md", readme), ("NOTICES", msi_package.NOTICES),
+                              ("quendal.txt", msi_package.MANUAL),
+                              ("scripting.md", msi_package.GUIDE)]:
             self.assertEqual(content, (self.unix_folder / name).read_bytes(), name)
 
     def test_1_install_puts_the_program_on_path(self):
         msiexec("/i", windows_path(self.older))
         self.assertInstalled(VERSION, msi_package.README)
+        # The manual page beside the program, as man shows it.
+        manual = (self.unix_folder / "quendal.txt").read_bytes()
+        self.assertEqual(msi_package.man_text(msi_package.ROOT / "app/quendal.1"),
+                         manual.removeprefix(b"\xef\xbb\xbf").replace(b"\r\n", b"\n"))
         # cmd.exe looks in its current folder before PATH: C:\ holds no program.
         self.assertFalse(pathlib.Path(PREFIX, "drive_c", "quendal.exe").exists())
         script = self.work / "from-path.cmd"

@@ -207,7 +207,8 @@ class Tables(unittest.TestCase):
         for scope, msi in PACKAGES.items():
             with self.subTest(scope):
                 times = cabinet_times(msi_package.stream(msi, "quendal.cab"))
-                self.assertEqual(["Licence", "Notices", "QuendalExe", "Readme"], sorted(times))
+                self.assertEqual(["Guide", "Licence", "Manual", "Notices", "QuendalExe", "Readme"],
+                                 sorted(times))
                 self.assertEqual({expected}, set(times.values()))
                 for zone in ["Pacific/Kiritimati", "America/Los_Angeles"]:
                     again = make(VERSION, SCOPES[scope], home=HOME, env={"TZ": zone})

@@ -1,5 +1,7 @@
 """Writes a Windows installer:
-make-msi [--per-user] [--home=URL] MSI VERSION MANUFACTURER EXE README LICENCE NOTICES.
+make-msi [--per-user] [--home=URL] MSI VERSION MANUFACTURER EXE README LICENCE NOTICES
+MANUAL GUIDE, the last two the manual page as text (quendal.txt) and the
+scripting guide (scripting.md), installed beside quendal.exe.
 
 Without --per-user it is the machine-wide installer, cmake/windows/quendal.wxs:
 Program Files and the system PATH, for every account. With it, the per-user
@@ -79,7 +81,8 @@ def version_numbers(version, count):
     return ".".join(str(field) for field in (fields + [0, 0, 0])[:count])
 
 
-def make(msi, version, manufacturer, exe, readme, licence, notices, per_user=False, home=""):
+def make(msi, version, manufacturer, exe, readme, licence, notices, manual, guide, per_user=False,
+         home=""):
     wxs, environment = (WINDOWS / name for name in KINDS[per_user])
     product = ElementTree.parse(wxs).find(f"{WIX}Product")
     namespace = uuid.UUID(product.get("UpgradeCode"))
@@ -113,7 +116,7 @@ def make(msi, version, manufacturer, exe, readme, licence, notices, per_user=Fal
         # wixl takes the files by name from the folder that it runs in, and the
         # cabinet keeps each file's modification time.
         for path, name in [(exe, "quendal.exe"), (readme, "README.md"), (licence, "LICENSE"),
-                           (notices, "NOTICES")]:
+                           (notices, "NOTICES"), (manual, "quendal.txt"), (guide, "scripting.md")]:
             staged = pathlib.Path(work, name)
             staged.write_bytes(pathlib.Path(path).read_bytes())
             os.utime(staged, (cabinet_time, cabinet_time))
@@ -141,7 +144,7 @@ def make(msi, version, manufacturer, exe, readme, licence, notices, per_user=Fal
 
 
 USAGE = ("usage: make-msi [--per-user] [--home=URL] MSI VERSION MANUFACTURER EXE README "
-         "LICENCE NOTICES")
+         "LICENCE NOTICES MANUAL GUIDE")
 
 
 def main(arguments):
@@ -154,7 +157,7 @@ def main(arguments):
             options["home"] = option.removeprefix("--home=")
         else:
             return USAGE
-    if len(arguments) != 7:
+    if len(arguments) != 9:
         return USAGE
     try:
         make(*arguments, **options)
