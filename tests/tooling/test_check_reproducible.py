@@ -25,7 +25,7 @@ commit=$(git rev-parse HEAD)
 rm -rf build "$scratch"
 mkdir -p build/packages build/release build/windows-x86 build/windows-x64
 for file in build/release/quendal build/windows-x86/quendal.exe build/windows-x64/quendal.exe \\
-    build/packages/quendal_1.0_amd64.deb; do
+    build/windows-x86/quendal.txt build/windows-x64/quendal.txt build/packages/quendal_1.0_amd64.deb; do
   echo "$file" >"$file"
 done
 echo "Commit: $commit" >build/packages/BUILDINFO

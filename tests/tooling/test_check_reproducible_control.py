@@ -14,8 +14,10 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import tooling  # noqa: E402
 from committed import commit, last_byte_changed  # noqa: E402
 
+# The programs, and the manual page's text that the Windows builds format.
 PROGRAMS = ["build/release/quendal", "build/windows-x86/quendal.exe",
-            "build/windows-x64/quendal.exe"]
+            "build/windows-x64/quendal.exe", "build/windows-x86/quendal.txt",
+            "build/windows-x64/quendal.txt"]
 PACKAGES = ["quendal_1.0_amd64.deb", "quendal-1.0-windows-x86.zip", "quendal-1.0.msi"]
 # Files of the same size whatever the build; under WHO_SHOWS, the last byte
 # of the .msi tells root's build from another user's.
@@ -24,6 +26,7 @@ set -e
 cd "$(dirname "$0")/.."
 mkdir -p build/release build/windows-x86 build/windows-x64 build/packages
 for file in build/release/quendal build/windows-x86/quendal.exe build/windows-x64/quendal.exe \
+    build/windows-x86/quendal.txt build/windows-x64/quendal.txt \
     build/packages/quendal_1.0_amd64.deb build/packages/quendal-1.0-windows-x86.zip \
     build/packages/quendal-1.0.msi; do
   for _ in $(seq 512); do printf '%s ' "${file##*/}"; done >"$file"
@@ -76,7 +79,7 @@ class ControlBuild(tooling.Work):
     def test_each_artefact_against_the_control_build(self):
         every = [*PROGRAMS, *(f"build/packages/{name}" for name in [*PACKAGES, "BUILDINFO"])]
         for changed in [None, "build/packages/quendal_1.0_amd64.deb",
-                        "build/windows-x64/quendal.exe"]:
+                        "build/windows-x64/quendal.exe", "build/windows-x86/quendal.txt"]:
             with self.subTest(changed=changed):
                 result = self.check(changed)
                 lines = result.stdout.splitlines()
