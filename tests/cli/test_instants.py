@@ -4,7 +4,8 @@ the program with only the kernel's clock replaced (QUENDAL_TEST_INSTANT, in
 seconds since 1970), so the system's localtime_r and zone files turn the
 instant into a date. QUENDAL_EMULATOR, when set, is the command that runs a
 foreign target's program. The program's zone files are those of TZDIR, else
-of /usr/share/zoneinfo.
+of /usr/share/zoneinfo; the leap-second zone the test compiles itself with
+zic, so that it does not hang on which package ships right/UTC.
 
 The expected dates come from Python's datetime and zoneinfo, not from the
 program's code. Linux keeps the low 8 bits of an exit code. The exit code
@@ -13,8 +14,10 @@ missing."""
 import datetime
 import os
 import shlex
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 import zoneinfo
 
@@ -22,8 +25,9 @@ PROGRAM = [*shlex.split(os.environ.get("QUENDAL_EMULATOR", "")), os.environ["QUE
 UTC = datetime.timezone.utc
 EPOCH = datetime.date(1970, 1, 1)
 ZONE_FILES = os.environ.get("TZDIR", "/usr/share/zoneinfo")
-# Without its file glibc reads a zone as plain UTC, as if the program were wrong.
-RIGHT_UTC = os.path.join(ZONE_FILES, "right", "UTC")
+# UTC with one leap second, at the end of 2016.
+LEAP_SECONDS = "Leap\t2016\tDec\t31\t23:59:60\t+\tS\n"
+LEAP_ZONE = "Zone\tLeapUTC\t0\t-\tUTC\n"
 
 
 def utc(*fields):
@@ -64,14 +68,22 @@ class FarInstants(unittest.TestCase):
                 with self.subTest(name):
                     self.check_day(instant, zone, local.date())
 
-    @unittest.skipUnless(os.path.exists(RIGHT_UTC), f"{RIGHT_UTC} is missing: install "
-                         "tzdata-legacy (tzdata before Debian 13)")
     def test_a_leap_second_reads_as_the_last_second_of_its_day(self):
-        # In right/UTC the count includes the 26 leap seconds before it, so
-        # 1483228826 is 2016-12-31 23:59:60 (zoneinfo ignores leap seconds).
-        self.check_day(utc(2016, 12, 31, 23, 59, 59) + 1 + 26, "right/UTC",
-                       datetime.date(2016, 12, 31))
-
+        zic = shutil.which("zic", path=f"{os.environ.get('PATH', '')}:/usr/sbin:/sbin")
+        self.assertIsNotNone(zic, "zic (libc-bin) compiles the leap-second zone")
+        with tempfile.TemporaryDirectory() as folder:
+            for name, text in [("leapseconds", LEAP_SECONDS), ("zone", LEAP_ZONE)]:
+                with open(os.path.join(folder, name), "w", encoding="ascii") as file:
+                    file.write(text)
+            subprocess.run([zic, "-d", folder, "-L", os.path.join(folder, "leapseconds"),
+                            os.path.join(folder, "zone")], check=True)
+            zone = os.path.join(folder, "LeapUTC")
+            # glibc reads a zone it cannot open as plain UTC: the leap second
+            # would then be 2017-01-01 and fail below, not pass unseen.
+            self.assertTrue(os.path.exists(zone))
+            # With the one leap second counted, 1483228800 is 2016-12-31
+            # 23:59:60 (zoneinfo ignores leap seconds).
+            self.check_day(utc(2016, 12, 31, 23, 59, 59) + 1, zone, datetime.date(2016, 12, 31))
 
 if __name__ == "__main__":
     result = unittest.main(exit=False).result
