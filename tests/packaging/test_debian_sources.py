@@ -2,7 +2,9 @@
 """scripts/lib/tools debian-sources on sample apt sources, deb822 and one-line: the
 chroot's entries and the backports entry keep the machine's own mirror and
 key, and leave out third-party repositories, source entries, disabled ones
-and other releases; the chroot's, backports too."""
+and other releases; the chroot's, backports too. Another suite's entries
+are the release's with the suite renamed, and for unstable only the main
+entry."""
 import pathlib
 import subprocess
 import sys
@@ -104,14 +106,15 @@ Components: main
 
 
 class DebianSources(unittest.TestCase):
-    def run_script(self, mode, files, codename="bookworm"):
+    def run_script(self, mode, files, codename="bookworm", *suite):
         with tempfile.TemporaryDirectory() as folder:
             paths = []
             for name, text in files:
                 path = pathlib.Path(folder, name)
                 path.write_text(text)
                 paths.append(str(path))
-            result = subprocess.run([sys.executable, str(TOOLS), "debian-sources", mode, codename, *paths],
+            result = subprocess.run([sys.executable, str(TOOLS), "debian-sources", mode, codename, *suite,
+                                     *paths],
                                     capture_output=True, text=True)
         return result.returncode, result.stdout, result.stderr
 
@@ -133,6 +136,20 @@ class DebianSources(unittest.TestCase):
         for files, mode, expected in self.CASES:
             with self.subTest(files=[name for name, _ in files], mode=mode):
                 self.assertEqual((0, expected, ""), self.run_script(mode, files))
+
+    # (files, another suite, the output)
+    SUITE_CASES = [
+        ([("debian.sources", DEB822), ("vendor.sources", THIRD_PARTY)], "trixie",
+         MAIN.format(suites="trixie trixie-updates") + "\n"
+         + SECURITY.replace("bookworm-security", "trixie-security")),
+        ([("debian.sources", DEB822)], "sid", MAIN.format(suites="sid")),
+        ([("sources.list", ONE_LINE)], "unstable", ONE_LINE_MAIN.format(suites="unstable")),
+    ]
+
+    def test_another_suite(self):
+        for files, suite, expected in self.SUITE_CASES:
+            with self.subTest(files=[name for name, _ in files], suite=suite):
+                self.assertEqual((0, expected, ""), self.run_script("suite", files, "bookworm", suite))
 
     def test_no_debian_entry_stops_it(self):
         for files, codename in [([("vendor.sources", THIRD_PARTY)], "bookworm"),

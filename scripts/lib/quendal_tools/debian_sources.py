@@ -8,6 +8,11 @@ of another suite or of a chroot:
   debian-sources backports CODENAME [FILE...]
       the first binary entry whose Suites hold CODENAME itself, with
       CODENAME-backports as its only suite: the same mirror and key
+  debian-sources suite CODENAME SUITE [FILE...]
+      the chroot entries of CODENAME with SUITE in its place (SUITE-updates
+      for CODENAME-updates, and so on), for a chroot of another release
+      from the same mirrors; unstable (sid) has no such companion suites,
+      so it keeps only the release's own
 
 FILEs are deb822 .sources or one-line .list files; by default the machine's
 own, /etc/apt/sources.list and /etc/apt/sources.list.d/*.list and *.sources.
@@ -22,6 +27,7 @@ import sys
 # One-line options and the deb822 fields that they stand for; any other
 # option keeps its name, capitalised.
 ONE_LINE_FIELDS = {"arch": "Architectures", "lang": "Languages", "target": "Targets"}
+UNSTABLE = ("sid", "unstable")
 DEBIAN_KEYRING = re.compile(r"(^|/)debian-archive-[^/]*$")
 
 
@@ -122,20 +128,28 @@ def render(stanza):
 
 
 def main():
-    if len(sys.argv) < 3 or sys.argv[1] not in ("chroot", "backports"):
+    if len(sys.argv) < 3 or sys.argv[1] not in ("chroot", "backports", "suite"):
         sys.exit(__doc__)
-    mode, codename = sys.argv[1], sys.argv[2]
-    if sys.argv[3:]:
-        paths = [pathlib.Path(p) for p in sys.argv[3:]]
+    mode, codename, files = sys.argv[1], sys.argv[2], sys.argv[3:]
+    if mode == "suite":
+        if not files:
+            sys.exit(__doc__)
+        other, files = files[0], files[1:]
+    if files:
+        paths = [pathlib.Path(p) for p in files]
     else:
         apt = pathlib.Path("/etc/apt")
         paths = [p for p in [apt / "sources.list"] if p.exists()]
         paths += sorted(p for p in (apt / "sources.list.d").glob("*") if p.suffix in (".list", ".sources"))
     debian = [s for s in entries(paths) if binary(s) and is_debian(s, codename)]
-    if mode == "chroot":
+    if mode in ("chroot", "suite"):
         # The release as it is, without backports (scripts/test may add them).
         debian = [(s, [x for x in field(s, "Suites").split() if not x.endswith("-backports")])
                   for s in debian]
+        debian = [replaced(s, "Suites", " ".join(suites)) for s, suites in debian if suites]
+    if mode == "suite":
+        debian = [(s, [other + x[len(codename):] for x in field(s, "Suites").split()
+                       if other not in UNSTABLE or x == codename]) for s in debian]
         debian = [replaced(s, "Suites", " ".join(suites)) for s, suites in debian if suites]
     if mode == "backports":
         debian = [s for s in debian if codename in field(s, "Suites").split()][:1]
