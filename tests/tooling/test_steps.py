@@ -48,11 +48,13 @@ class Steps(tooling.Work):
         return process.returncode, out, err
 
     def table(self, out):
-        """The closing table, step: verdict, and the run's own line after it."""
+        """The closing table, step: verdict, after it the chain and the
+        run's own line."""
         rows = out.split("== steps\n", 1)[1].splitlines()
         self.assertEqual(rows[0].split(), ["step", "seconds", "verdict"])
+        self.assertRegex(rows[-3], r"^the longest chain: ")
         self.assertRegex(rows[-2], r"^the run took [0-9]+ s on [0-9]+ cores$")
-        return {row.split()[0]: row.split(None, 2)[2] for row in rows[1:-2]}
+        return {row.split()[0]: row.split(None, 2)[2] for row in rows[1:-3]}
 
     def log(self, name):
         return (self.work / "build/logs" / f"{name}.log").read_text()
@@ -83,6 +85,8 @@ step alone 9 100 - echo big""")
             with self.subTest(why):
                 status, out, err = self.run_steps(declarations, cores=3, memory=1000)
                 self.assertEqual((status, err), (0, ""), out)
+        # The last to end, and the need that it waited for.
+        self.assertRegex(out, r"\nthe longest chain: a \([0-9]+ s\) > b \([0-9]+ s\)\n")
 
     def test_a_failing_step_stops_the_run(self):
         # Each case: the failing step's line, and its log's last 40 lines shown.
