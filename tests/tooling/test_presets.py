@@ -69,9 +69,9 @@ class Presets(unittest.TestCase):
 
     def test_every_workflow_that_scripts_test_runs_exists(self):
         text = (tooling.SCRIPTS / "test").read_text()
-        lists = re.findall(r"^workflow_steps (\S+) (.*)$", text, re.MULTILINE)
+        lists = re.findall(r"^workflow_steps \S+ \S+ (.*)$", text, re.MULTILINE)
         self.assertGreater(len(lists), 1, "scripts/test's lists of workflows have changed")
-        words = [w for _, workflows in lists for w in workflows.split()]
+        words = [w for workflows in lists for w in workflows.split()]
         linux = '"${linux_workflows[@]}"'
         self.assertEqual(words.count(linux), 1)
         self.assertIn('linux_workflows=("${linux_targets[@]/#/linux-}")', text)
