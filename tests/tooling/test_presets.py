@@ -4,7 +4,8 @@ scripts/lib/linux-targets) and scripts/test: every architecture but the build
 machine's has its linux-<arch> configure, build, test, package and workflow
 preset, each of that architecture's own; no linux-* preset names an
 architecture the table lacks; the build machine's own row has the release
-presets; and every workflow that scripts/test runs exists."""
+presets; and every workflow that scripts/test runs exists, and it runs
+every one but the build machine's own linux-<arch>."""
 import json
 import pathlib
 import re
@@ -68,17 +69,22 @@ class Presets(unittest.TestCase):
 
     def test_every_workflow_that_scripts_test_runs_exists(self):
         text = (tooling.SCRIPTS / "test").read_text()
-        loops = re.findall(r"^for preset in (.*); do\n\s*run_workflow ", text, re.MULTILINE)
-        self.assertEqual(len(loops), 1, "scripts/test's loop over its workflows has changed")
-        words = loops[0].split()
-        linux = '"${linux_targets[@]/#/linux-}"'
-        self.assertIn(linux, words)
+        lists = re.findall(r"^workflow_steps \S+ \S+ (.*)$", text, re.MULTILINE)
+        self.assertGreater(len(lists), 1, "scripts/test's lists of workflows have changed")
+        words = [w for workflows in lists for w in workflows.split()]
+        linux = '"${linux_workflows[@]}"'
+        self.assertEqual(words.count(linux), 1)
+        self.assertIn('linux_workflows=("${linux_targets[@]/#/linux-}")', text)
         workflows = [w for w in words if w != linux] + [f"linux-{a}" for a in self.foreign]
+        self.assertEqual(len(workflows), len(set(workflows)), "a workflow runs twice")
         for workflow in workflows:
             with self.subTest(workflow):
                 self.assertRegex(workflow, r"^[a-z0-9-]+$")
                 self.assertIn(workflow, self.presets["workflowPresets"])
-
+        # And none is left out: the build machine's own linux-<arch> is release.
+        host = set(self.all) - set(self.foreign)
+        self.assertEqual(set(self.presets["workflowPresets"]) - set(workflows),
+                         {f"linux-{a}" for a in host})
 
 if __name__ == "__main__":
     tooling.main()

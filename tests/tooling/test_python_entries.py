@@ -22,11 +22,15 @@ IMPORTS_PACKAGE = re.compile(r"^(?:from|import)[ \t]+quendal_tools\b", re.M)
 
 
 def scripts(language):
-    """The programs: the files of scripts/ and scripts/lib/, not the package."""
+    """The programs: the files of scripts/ and scripts/lib/, not the package,
+    by their first line (a shell script's, or a sourced one's shellcheck
+    directive); a table that a reader reads is neither."""
     for path in sorted(p for folder in (tooling.SCRIPTS, tooling.LIB)
                        for p in folder.iterdir() if p.is_file()):
         first = path.read_text().split("\n", 1)[0]
-        if ("python" in first) == (language == "python"):
+        python = "python" in first
+        shell = not python and (first.startswith("#!") or first.startswith("# shellcheck shell="))
+        if (python, shell)[language != "python"]:
             yield path, first
 
 

@@ -4,10 +4,12 @@ test_batch.py all|subset WINE_RUN... Every case runs in one batch file (CRLF
 line ends); each output is redirected to a file of its own and %errorlevel% is
 written beside it, so bytes and the whole 32-bit exit code are checked.
 
-"subset" runs one batch file of the commands that prove the program, for
-machines where each Windows process takes about a minute (32-bit code under
-QEMU). The batch files and outputs go into a scratch folder in the build
-folder, beside the program, and Wine runs in the build's own prefix."""
+"subset" runs the commands that prove the program, for machines where each
+Windows process takes about a minute (32-bit code under QEMU), in three
+batch files side by side, each in a cmd.exe of its own. The batch files and
+outputs go into a scratch folder in the build folder, beside the program,
+and Wine runs in the build's own prefix."""
+import concurrent.futures
 import datetime
 import os
 import pathlib
@@ -112,7 +114,7 @@ def on_one_day(commands):
 
 
 class ChosenSubset(unittest.TestCase):
-    def test_commands_that_prove_the_program_in_one_batch(self):
+    def test_commands_that_prove_the_program(self):
         cases = [
             (PROGRAM, ["/dmy"], lambda d: (f"{d:%d-%m-%Y}".encode(), 0)),
             (PROGRAM, ["/Y"], lambda d: (str(d.year).encode(), d.year)),
@@ -125,10 +127,16 @@ class ChosenSubset(unittest.TestCase):
         ]
         # The test clock that the full suite's cases rest on, once.
         clock_cases = [(FIXED_CLOCK, ["/DMY"], lambda d: (b"07-03-2009", 0))]
-        day, results = on_one_day([(program, args) for program, args, _ in cases] +
-                                  [(program, args, reading(2009, 3, 7))
-                                   for program, args, _ in clock_cases])
-        for (program, args, expected), result in zip(cases + clock_cases, results):
+        commands = ([(program, args) for program, args, _ in cases] +
+                    [(program, args, reading(2009, 3, 7)) for program, args, _ in clock_cases])
+        # Three batch files at once: one of them all took ten minutes.
+        size = -(-len(commands) // 3)
+        batches = [commands[i:i + size] for i in range(0, len(commands), size)]
+        with concurrent.futures.ThreadPoolExecutor(len(batches)) as pool:
+            runs = list(pool.map(on_one_day, batches))
+        results = [(day, result) for day, batch in runs for result in batch]
+        for (program, args, expected), (day, result) in zip(cases + clock_cases, results,
+                                                            strict=True):
             with self.subTest(program=program.name, args=args):
                 self.assertEqual(expected(day), result)
 

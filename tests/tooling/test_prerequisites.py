@@ -1,0 +1,138 @@
+#!/usr/bin/python3
+"""scripts/lib/prerequisites.txt, the one list of Debian packages: its
+reader prints a tier's missing packages by what shows each installed, one
+per foreign Linux target for g++-<triplet>; CONTRIBUTING.md's apt line is
+the quick tier and its table the whole list; scripts/test asks the reader,
+so that a row added or taken out changes what it installs."""
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import tooling  # noqa: E402
+
+TABLE = tooling.LIB / "prerequisites.txt"
+# Two foreign targets, whatever the build machine is.
+TARGETS = "echo 'arm64 aarch64-linux-gnu aarch64 aarch64'; echo 's390x s390x-linux-gnu s390x s390x'"
+
+
+def rows(text):
+    """The table's rows as (package, tier, shown by, why)."""
+    return [tuple(line.split(None, 3)) for line in text.splitlines()
+            if line.strip() and not line.startswith("#")]
+
+
+def on_debian_12(package):
+    """A package's name on Debian 12, as CONTRIBUTING's apt line gives it."""
+    return package.split("|")[0].split("@")[0]
+
+
+class Prerequisites(tooling.Work):
+    def tree(self, table):
+        """A scratch tree with the reader, TABLE as its list and two foreign
+        Linux targets; a PATH with no tool but those the reader uses."""
+        tree = pathlib.Path(tempfile.mkdtemp(dir=self.work))
+        (tree / "scripts/lib").mkdir(parents=True)
+        for script in ("lib/prerequisites", "lib/git-checks", "test"):
+            (tree / "scripts" / script).write_bytes((tooling.SCRIPTS / script).read_bytes())
+            (tree / "scripts" / script).chmod(0o755)
+        (tree / "scripts/lib/prerequisites.txt").write_text(table)
+        tooling.stub(tree / "scripts/lib", "linux-targets", TARGETS)
+        tools = tooling.link_tools(tree / "bin", "bash", "awk", "cut", "dirname", "git",
+                                   "grep")
+        return tree, [tools, self.work / "stubs"]
+
+    def read(self, tree, path, tier):
+        return self.run_script([tree / "scripts/lib/prerequisites", tier], path=path)
+
+    def test_a_tier_prints_what_is_missing(self):
+        tree, path = self.tree(f"""# comment
+
+have-command quick present-command   shown by a command
+lacks-command quick absent-command   missing
+have-file quick {self.work}/fil*     shown by a path, a glob
+lacks-file quick {self.work}/none    missing
+g++-<triplet> full <triplet>-g++     one a target
+wine32:i386 full /nonexistent/wine   a 32-bit one
+for-bench bench absent-command       the benchmarks'
+""")
+        (self.work / "file").touch()
+        for name in ("present-command", "s390x-linux-gnu-g++"):
+            tooling.stub(self.work / "stubs", name, "exit 0")
+        cases = {
+            "quick": "lacks-command lacks-file\n",
+            "full": "lacks-command lacks-file g++-aarch64-linux-gnu wine32:i386\n",
+            "bench": "for-bench\n",
+        }
+        for tier, printed in cases.items():
+            with self.subTest(tier):
+                result = self.read(tree, path, tier)
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (0, printed, ""))
+
+    def test_nothing_missing_prints_nothing(self):
+        tree, path = self.tree("present quick present-command here\n")
+        tooling.stub(self.work / "stubs", "present-command", "exit 0")
+        result = self.read(tree, path, "quick")
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
+
+    def test_what_it_refuses(self):
+        bad = "prerequisites: line 2 of {} is not PACKAGE TIER PRESENT WHY: "
+        cases = {
+            "three fields": ("ok quick a why\nshort quick cmd\n", "quick", 1, bad),
+            "an unknown tier": ("ok quick a why\npkg often cmd why\n", "quick", 1, bad),
+            "an upper-case name": ("ok quick a why\nPkg quick cmd why\n", "full", 1, bad),
+            "an unknown tier asked": ("ok quick a why\n", "all", 2,
+                                      "usage: prerequisites quick|full|bench"),
+        }
+        for why, (table, tier, status, message) in cases.items():
+            with self.subTest(why):
+                tree, path = self.tree(table)
+                result = self.read(tree, path, tier)
+                self.assertEqual((result.returncode, result.stdout), (status, ""))
+                expected = message.format(tree / "scripts/lib/prerequisites.txt")
+                self.assertTrue(result.stderr.startswith(expected), result.stderr)
+
+    def test_contributing_shows_the_table(self):
+        table = rows(TABLE.read_text())
+        text = (tooling.ROOT / "CONTRIBUTING.md").read_text()
+        section = text.split("\n## Prerequisites\n", 1)[1].split("\n## ", 1)[0]
+        apt = re.findall(r"^sudo apt-get install --no-install-recommends (.*)$", section,
+                         re.MULTILINE)
+        self.assertEqual(len(apt), 1)
+        self.assertEqual(apt[0].split(),
+                         [on_debian_12(p) for p, tier, _, _ in table if tier == "quick"])
+        shown = [tuple(cell.strip() for cell in line.strip("|").split(" | "))
+                 for line in section.splitlines() if line.startswith("| `")]
+        self.assertEqual(shown, [(f"`{p.replace('|', chr(92) + '|')}`", tier, why)
+                                 for p, tier, _, why in table])
+
+    def test_scripts_test_installs_from_the_table(self):
+        # Run by another user, scripts/test says what to install and stops,
+        # before anything else: the table with a row added, and one taken out.
+        table = TABLE.read_text()
+        self.assertIn("\ncmake ", table)
+        table = re.sub(r"^cmake .*\n", "", table, flags=re.MULTILINE)
+        table += "quendal-marker full /nonexistent/marker a row of this test\n"
+        tree, path = self.tree(table)
+        tooling.stub(self.work / "stubs", "id", "echo 1000")
+        git = ["git", "-c", "user.name=t", "-c", "user.email=t@t.invalid", "-C", str(tree)]
+        for command in (["init", "-q"], ["add", "."], ["commit", "-q", "-m", "c"]):
+            subprocess.run(git + command, check=True, capture_output=True)
+        result = self.run_script([tree / "scripts/test"], path=path)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        lines = result.stderr.splitlines()
+        self.assertEqual(lines[0], "scripts/test: as root, install what is missing first:")
+        install = [line.split() for line in lines
+                   if line.startswith("  apt-get install --no-install-recommends ")]
+        self.assertTrue(install, result.stderr)
+        named = {word for line in install for word in line[3:]}
+        self.assertIn("quendal-marker", named)
+        self.assertIn("g++-s390x-linux-gnu", named)
+        self.assertNotIn("cmake", named)
+
+
+if __name__ == "__main__":
+    tooling.main()
