@@ -9,10 +9,11 @@ zic, so that it does not hang on which package ships right/UTC.
 
 The expected dates come from Python's datetime and zoneinfo, not from the
 program's code. Linux keeps the low 8 bits of an exit code. The exit code
-is 77, which ctest reads as skipped, when every case passed but a zone was
-missing."""
+is 77, which ctest reads as skipped, with one line that names the package,
+when the zone files are missing, or every case passed but right/UTC was."""
 import datetime
 import os
+import pathlib
 import shlex
 import shutil
 import subprocess
@@ -20,6 +21,10 @@ import sys
 import tempfile
 import unittest
 import zoneinfo
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+from facts import exit_as_ctest_reads  # noqa: E402
 
 PROGRAM = [*shlex.split(os.environ.get("QUENDAL_EMULATOR", "")), os.environ["QUENDAL_KERNEL_CLOCK"]]
 UTC = datetime.timezone.utc
@@ -86,7 +91,10 @@ class FarInstants(unittest.TestCase):
             self.check_day(utc(2016, 12, 31, 23, 59, 59) + 1, zone, datetime.date(2016, 12, 31))
 
 if __name__ == "__main__":
-    result = unittest.main(exit=False).result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    sys.exit(77 if result.skipped else 0)
+    # Without them zoneinfo ends in a traceback about a Python module.
+    for zone in ZONES:
+        if not os.path.isfile(os.path.join(ZONE_FILES, zone)):
+            print(f"skipped: no zone file {os.path.join(ZONE_FILES, zone)}: install tzdata "
+                  "(and for right/UTC, from Debian 13, tzdata-legacy)")
+            sys.exit(77)
+    exit_as_ctest_reads(unittest.main(exit=False).result)

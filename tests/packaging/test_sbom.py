@@ -8,7 +8,8 @@ source is one component with its purl, licences and packages, and each
 program depends on its own; a source left out of a components file is
 missing from the document, which check_sbom's comparison reports; the
 inputs that it cannot read stop it, named, and the CycloneDX validator
-(scripts/lib/sbom-validator) rejects an invalid field by its JSON path."""
+(scripts/lib/sbom-validator) rejects an invalid field by its JSON path: that
+case alone runs as "test_sbom.py validator", and the others without it."""
 import copy
 import hashlib
 import io
@@ -29,6 +30,9 @@ LIB = SCRIPTS / "lib"
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(HERE))
 import check_sbom  # noqa: E402
+
+sys.path.insert(0, str(HERE.parent / "support"))
+from facts import exit_as_ctest_reads  # noqa: E402
 
 if not shutil.which("dpkg-deb"):
     print("skipped: no dpkg-deb here (it makes the fixtures)")
@@ -481,5 +485,20 @@ class Validator(Fixture):
                 self.assertIn(f"  {path}: ", result.stderr)
 
 
+def chosen(suite, validator):
+    for test in suite:
+        if isinstance(test, unittest.TestSuite):
+            yield from chosen(test, validator)
+        elif isinstance(test, Validator) == validator:
+            yield test
+
+
 if __name__ == "__main__":
-    unittest.main()
+    # The validator's case needs what scripts/lib/sbom-validator --install
+    # fetched; the rest needs no network.
+    if sys.argv[1:] not in ([], ["validator"]):
+        sys.exit("usage: test_sbom.py [validator]")
+    validator = sys.argv[1:] == ["validator"]
+    cases = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
+    suite = unittest.TestSuite(chosen(cases, validator))
+    exit_as_ctest_reads(unittest.TextTestRunner().run(suite))
