@@ -96,7 +96,8 @@ class DebianSourcePackage(tooling.Work):
         # The tarball again, from a scratch tree that has an address and a maintainer.
         tree = self.work / "tree"
         with tarfile.open(self.tarball) as archive:
-            archive.extractall(tree, filter="tar")
+            # The tarball is this tree's own; Debian 12's Python has no filters yet.
+            archive.extractall(tree, **({"filter": "tar"} if hasattr(tarfile, "tar_filter") else {}))
         [folder] = tree.iterdir()
         for name, field, value in [("QuendalIdentity.cmake", "QUENDAL_HOME", "https://example.org/quendal"),
                                    ("QuendalPackaging.cmake", "QUENDAL_MAINTAINER", "team@example.org")]:
