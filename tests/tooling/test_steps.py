@@ -104,6 +104,7 @@ step later 1 100 fails true""")
                 self.assertEqual(status, 1, out)
                 self.assertEqual(self.table(out), {"long": "stopped", "fails": verdict,
                                                    "later": "not run"})
+                self.assertIn("\nthe longest chain: no step passed\n", out)
                 shown = err.split(f"== fails {verdict} after ", 1)[1].splitlines()[1:]
                 self.assertEqual(shown, self.log("fails").splitlines()[-40:])
                 self.assertNotIn("\n60\n", err)
