@@ -68,7 +68,7 @@ class ControlBuild(tooling.Work):
         """check-reproducible after this tree's build, with CHANGED's last
         byte another."""
         shutil.rmtree(self.tree / "build", ignore_errors=True)
-        built = self.run_script([self.tree / "scripts/package"], cwd=self.tree)
+        built = self.run_script([self.tree / "scripts/package"], cwd=self.tree, env=env)
         self.assertEqual(built.returncode, 0, built.stderr)
         if changed:
             path = self.tree / changed

@@ -57,7 +57,7 @@ GOOGLETEST = pathlib.Path("/usr/src/googletest/CMakeLists.txt")
 class Quick(tooling.Work):
     def setUp(self):
         super().setUp()
-        self.tree = self.copy_scripts("quick")
+        self.tree = self.copy_scripts("quick", "lib/prerequisites", "lib/prerequisites.txt")
         self.stubs = self.work / "stubs"
         self.bin = self.stubs / "bin"
         tooling.stub(self.tree / "scripts/lib", "wine-prefix", RECORDS)
@@ -68,7 +68,7 @@ class Quick(tooling.Work):
         (self.stubs / "passed.xml").write_text(PASSED)
         self.system = tooling.link_tools(self.work / "system", "bash", "dirname", "nproc", "rm",
                                          "mkdir", "sleep", "sed", "sort", "grep", "cat",
-                                         "basename")
+                                         "basename", "awk", "cut")
 
     def quick(self, fail=(), missing=()):
         (self.stubs / "fail").write_text("".join(f"{line}\n" for line in fail))
