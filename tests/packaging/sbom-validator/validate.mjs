@@ -2,7 +2,10 @@
 // the format's own library. Exits 0 when valid, 1 with the validator's errors
 // (each with its JSON path) when not, 2 on a wrong call.
 import { readFile } from 'node:fs/promises'
-import { Spec as Format, Validation } from '@cyclonedx/cyclonedx-library'
+import { Validation } from '@cyclonedx/cyclonedx-library'
+
+// The schema's version, as the library's enumeration of versions spells it.
+const VERSION = '1.6'
 
 const files = process.argv.slice(2)
 if (files.length !== 1) {
@@ -10,7 +13,7 @@ if (files.length !== 1) {
   process.exit(2)
 }
 const [file] = files
-const validator = new Validation.JsonStrictValidator(Format.Version.v1dot6)
+const validator = new Validation.JsonStrictValidator(VERSION)
 let errors
 try {
   errors = await validator.validate(await readFile(file, 'utf8'))
