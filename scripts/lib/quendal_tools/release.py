@@ -136,19 +136,19 @@ def every(version, targets):
     for a kind of one field besides the version (deb:amd64,
     linux-tarball:x86_64, windows-zip:x64); glob:KEY the glob of that file
     in any release, and glob:KIND the glob of a kind in any field."""
-    keyed = [(kind, ()) for kind, (_, wanted) in KINDS.items() if len(wanted) < 2]
+    # (key, kind, the fields besides the version)
+    keyed = [(kind, kind, ()) for kind, (_, wanted) in KINDS.items() if len(wanted) < 2]
     for arch, machine in targets:
-        keyed += [(f"deb:{arch}", ("deb", arch)),
-                  (f"linux-folder:{machine}", ("linux-folder", machine)),
-                  (f"linux-tarball:{machine}", ("linux-tarball", machine))]
+        keyed += [(f"deb:{arch}", "deb", (arch,)),
+                  (f"linux-folder:{machine}", "linux-folder", (machine,)),
+                  (f"linux-tarball:{machine}", "linux-tarball", (machine,))]
     for windows in ("x86", "x64"):
-        keyed += [(f"windows-{part}:{windows}", (f"windows-{part}", windows))
+        keyed += [(f"windows-{part}:{windows}", f"windows-{part}", (windows,))
                   for part in ("folder", "zip")]
-    for key, fields in keyed:
-        kind, *field = fields or (key,)
+    for key, kind, fields in keyed:
         if KINDS[kind][1]:
-            yield key, name(kind, version, *field)
-            yield f"glob:{key}", name(kind, "*", *field)
+            yield key, name(kind, version, *fields)
+            yield f"glob:{key}", name(kind, "*", *fields)
         else:
             yield key, name(kind)
     for kind, (_, wanted) in KINDS.items():
