@@ -44,6 +44,14 @@ function(quendal_check_test_labels)
   endforeach()
 endfunction()
 
+# A test that reports itself skipped, so that the gap shows. The reason goes
+# in as an argument: any quote in it stays text.
+function(quendal_add_skipped_test name reason)
+  add_test(NAME ${name} COMMAND sh -c "echo \"$1\"; exit 77" sh "not run: ${reason}")
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  quendal_test_needs(${name} NEEDS ${ARGN})
+endfunction()
+
 # What runs this tree's programs: nothing natively, QEMU for another Linux
 # architecture, Wine for Windows (and QEMU under 32-bit Wine where the
 # kernel refuses 32-bit code).

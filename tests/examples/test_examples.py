@@ -64,10 +64,16 @@ def builds_and_history(source, build):
     return left_out
 
 
+def copy_checkout(source, build, copy):
+    """Copies SOURCE to COPY without its builds and history. Links are copied
+    as links: an editor's lock file is a link to nowhere."""
+    shutil.copytree(source, copy, symlinks=True, ignore=builds_and_history(source, build))
+
+
 def copy_of_checkout():
     """A scratch copy of the source tree, without its builds and history."""
     copy = pathlib.Path(tempfile.mkdtemp(dir=BUILD)) / "checkout"
-    shutil.copytree(SOURCE, copy, ignore=builds_and_history(SOURCE, BUILD))
+    copy_checkout(SOURCE, BUILD, copy)
     return copy
 
 
@@ -196,7 +202,7 @@ class Examples(unittest.TestCase):
 
 
 class CopyOfCheckout(unittest.TestCase):
-    def test_leaves_out_history_and_every_build(self):
+    def test_leaves_out_history_and_every_build_and_keeps_links(self):
         with tempfile.TemporaryDirectory() as work:
             tree = pathlib.Path(work, "tree").resolve()
             kept = ["README.md", "docs/examples/log-by-day.sh", "docs/build.txt"]
@@ -206,11 +212,12 @@ class CopyOfCheckout(unittest.TestCase):
             for name in kept + left:
                 (tree / name).parent.mkdir(parents=True, exist_ok=True)
                 (tree / name).write_text(name)
+            (tree / "docs/.#build.txt").symlink_to("root@host.1234:1765000000")
             copy = pathlib.Path(work, "copy")
-            shutil.copytree(tree, copy, ignore=builds_and_history(
-                tree, tree / "obj-x86_64-linux-gnu"))
+            copy_checkout(tree, tree / "obj-x86_64-linux-gnu", copy)
             self.assertEqual(sorted(kept), sorted(str(p.relative_to(copy)) for p in
                                                   copy.rglob("*") if p.is_file()))
+            self.assertTrue((copy / "docs/.#build.txt").is_symlink())
 
 
 if __name__ == "__main__":
