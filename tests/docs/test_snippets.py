@@ -184,8 +184,9 @@ class Snippets(unittest.TestCase):
         # A document left off the test's command line would keep its
         # snippets but run none of them.
         given = {d.resolve() for d in DOCUMENTS}
-        for document in [SOURCE / "README.md", SOURCE / "CONTRIBUTING.md",
-                         *sorted((SOURCE / "docs").rglob("*.md"))]:
+        # An editor's lock file, a link to nowhere, is no document.
+        guides = sorted(d for d in (SOURCE / "docs").rglob("*.md") if d.is_file())
+        for document in [SOURCE / "README.md", SOURCE / "CONTRIBUTING.md", *guides]:
             if any(s.kind == RUN for s in snippets(document)):
                 with self.subTest(document=str(document.relative_to(SOURCE))):
                     self.assertIn(document.resolve(), given, "its snippets are not run")
