@@ -1,7 +1,9 @@
 """What the Python test drivers share: the fixed time of packages that are
-never published, a path as Wine names it, and the exit status that ctest
-reads."""
+never published, a path as Wine names it, a manual page as man shows it,
+and the exit status that ctest reads."""
+import os
 import pathlib
+import subprocess
 import sys
 
 # SOURCE_DATE_EPOCH of the test packages: 2026-01-01 00:00:00 UTC.
@@ -13,6 +15,15 @@ def windows_path(path):
     return "Z:" + str(pathlib.Path(path).resolve()).replace("/", "\\")
 
 
+def man_text(page):
+    """The manual page at PAGE as man (man-db) shows it on an 80-column
+    terminal, with no bold or underline kept: what a Windows package's
+    quendal.txt must read as, its byte order mark and CR LF line ends aside."""
+    return subprocess.run(["man", "-l", str(page)], capture_output=True, check=True,
+                          env={**os.environ, "MANWIDTH": "80", "LC_ALL": "C.UTF-8",
+                               "MAN_KEEP_FORMATTING": ""}).stdout
+
+
 def exit_as_ctest_reads(result):
     """Ends a driver with the unittest RESULT of its cases: 1 if one failed,
     else 77, ctest's skipped, if one skipped, each reason on a line of its own
@@ -22,3 +33,4 @@ def exit_as_ctest_reads(result):
     for _, why in result.skipped:
         print(f"skipped: {why}", flush=True)
     sys.exit(77 if result.skipped else 0)
+
