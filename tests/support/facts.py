@@ -1,10 +1,12 @@
 """What the Python test drivers share: the fixed time of packages that are
 never published, a path as Wine names it, a manual page as man shows it,
 and the exit status that ctest reads."""
+import io
 import os
 import pathlib
 import subprocess
 import sys
+import unittest
 
 # SOURCE_DATE_EPOCH of the test packages: 2026-01-01 00:00:00 UTC.
 EPOCH = 1767225600
@@ -34,3 +36,13 @@ def exit_as_ctest_reads(result):
         print(f"skipped: {why}", flush=True)
     sys.exit(77 if result.skipped else 0)
 
+
+def run_as_ctest_reads(suite):
+    """Runs SUITE and ends as exit_as_ctest_reads does. Where every case
+    skipped, unittest's report is left out: the reasons alone are the
+    output, as every other skipped test's one line."""
+    report = io.StringIO()
+    result = unittest.TextTestRunner(stream=report).run(suite)
+    if not result.wasSuccessful() or len(result.skipped) < result.testsRun:
+        sys.stderr.write(report.getvalue())
+    exit_as_ctest_reads(result)
