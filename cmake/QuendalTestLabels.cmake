@@ -4,7 +4,7 @@
 #   none       nothing more
 #   git        git
 #   manpage    groff and mandoc
-#   zoneinfo   the system's zone files (tzdata; right/ in tzdata-legacy from Debian 13)
+#   zoneinfo   the system's zone files (tzdata)
 #   packaging  wixl, msitools and faketime, which make the installers
 #   network    the bill of materials' validator, fetched once from npm's registry
 #   wine       64-bit Wine

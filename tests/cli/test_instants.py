@@ -10,7 +10,7 @@ zic, so that it does not hang on which package ships right/UTC.
 The expected dates come from Python's datetime and zoneinfo, not from the
 program's code. Linux keeps the low 8 bits of an exit code. The exit code
 is 77, which ctest reads as skipped, with one line that names the package,
-when the zone files are missing, or every case passed but right/UTC was."""
+when the zone files are missing."""
 import datetime
 import os
 import pathlib
@@ -94,7 +94,6 @@ if __name__ == "__main__":
     # Without them zoneinfo ends in a traceback about a Python module.
     for zone in ZONES:
         if not os.path.isfile(os.path.join(ZONE_FILES, zone)):
-            print(f"skipped: no zone file {os.path.join(ZONE_FILES, zone)}: install tzdata "
-                  "(and for right/UTC, from Debian 13, tzdata-legacy)")
+            print(f"skipped: no zone file {os.path.join(ZONE_FILES, zone)}: install tzdata")
             sys.exit(77)
     exit_as_ctest_reads(unittest.main(exit=False).result)

@@ -49,7 +49,9 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 GUIDE = "docs/scripting.md"  # in every package, as scripting.md
 sys.path.insert(0, str(ROOT / "scripts/lib"))
+sys.path.insert(0, str(ROOT / "tests/support"))
 import linked_sources  # noqa: E402
+from facts import man_text  # noqa: E402
 from quendal_tools import pe, release  # noqa: E402
 
 packages = pathlib.Path(sys.argv[1])
@@ -164,9 +166,7 @@ def manual_text(home):
     with tempfile.NamedTemporaryFile(suffix=".1") as page:
         page.write(shipped_manual(home))
         page.flush()
-        return subprocess.run(["man", "-l", page.name], capture_output=True, check=True,
-                              env={**os.environ, "MANWIDTH": "80", "LC_ALL": "C.UTF-8",
-                                   "MAN_KEEP_FORMATTING": ""}).stdout
+        return man_text(page.name)
 
 
 def zipped_program(zipped_path, build):

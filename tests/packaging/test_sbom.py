@@ -32,7 +32,7 @@ sys.path.insert(0, str(HERE))
 import check_sbom  # noqa: E402
 
 sys.path.insert(0, str(HERE.parent / "support"))
-from facts import exit_as_ctest_reads  # noqa: E402
+from facts import run_as_ctest_reads  # noqa: E402
 
 if not shutil.which("dpkg-deb"):
     print("skipped: no dpkg-deb here (it makes the fixtures)")
@@ -501,4 +501,4 @@ if __name__ == "__main__":
     validator = sys.argv[1:] == ["validator"]
     cases = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
     suite = unittest.TestSuite(chosen(cases, validator))
-    exit_as_ctest_reads(unittest.TextTestRunner().run(suite))
+    run_as_ctest_reads(suite)

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """scripts/lib/prerequisites.txt, the one list of Debian packages: its
 reader prints a tier's missing packages by what shows each installed, one
-per foreign Linux target for g++-<triplet>; CONTRIBUTING.md's apt line is
+per foreign Linux target for g++-<triplet>, or those among the packages
+named, refusing a name that is no row of the tier; CONTRIBUTING.md's apt line is
 the quick tier and its table the whole list; scripts/test asks the reader,
 so that a row added or taken out changes what it installs."""
 import pathlib
@@ -72,6 +73,30 @@ for-bench bench absent-command       the benchmarks'
                 self.assertEqual((result.returncode, result.stdout, result.stderr),
                                  (0, printed, ""))
 
+    def test_packages_named_are_looked_at_alone(self):
+        tree, path = self.tree("""have quick present-command  shown by a command
+lacks quick absent-command   missing
+also-lacks quick absent-command   missing too
+lacks-full full absent-command   another tier's
+""")
+        tooling.stub(self.work / "stubs", "present-command", "exit 0")
+        missing = "prerequisites: {} is no row of the quick tier in {}\n"
+        table = tree / "scripts/lib/prerequisites.txt"
+        # (the packages named, status, printed, said)
+        cases = [
+            (["have"], 0, "", ""),
+            (["have", "also-lacks"], 0, "also-lacks\n", ""),
+            (["also-lacks", "lacks"], 0, "lacks also-lacks\n", ""),
+            (["have", "misspelt"], 2, "", missing.format("misspelt", table)),
+            (["lacks-full"], 2, "", missing.format("lacks-full", table)),
+        ]
+        for named, status, printed, said in cases:
+            with self.subTest(named):
+                result = self.run_script([tree / "scripts/lib/prerequisites", "quick", *named],
+                                         path=path)
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (status, printed, said))
+
     def test_nothing_missing_prints_nothing(self):
         tree, path = self.tree("present quick present-command here\n")
         tooling.stub(self.work / "stubs", "present-command", "exit 0")
@@ -85,7 +110,7 @@ for-bench bench absent-command       the benchmarks'
             "an unknown tier": ("ok quick a why\npkg often cmd why\n", "quick", 1, bad),
             "an upper-case name": ("ok quick a why\nPkg quick cmd why\n", "full", 1, bad),
             "an unknown tier asked": ("ok quick a why\n", "all", 2,
-                                      "usage: prerequisites quick|full|bench"),
+                                      "usage: prerequisites quick|full|bench [PACKAGE...]"),
         }
         for why, (table, tier, status, message) in cases.items():
             with self.subTest(why):

@@ -49,8 +49,8 @@ fi
 '''
 PARTS = ["release", "debug", "sanitize", "tooling", "windows-x64", "lint"]
 TOOLS = {"cmake": CMAKE, "ctest": CTEST, "ninja": "", "g++": "",
-         "x86_64-w64-mingw32-g++-posix": "", "clang-format": "", "clang-tidy": "",
-         "shellcheck": ""}
+         "x86_64-w64-mingw32-g++-posix": "", "groff": "", "clang-format": "",
+         "clang-tidy": "", "shellcheck": ""}
 GOOGLETEST = pathlib.Path("/usr/src/googletest/CMakeLists.txt")
 
 
@@ -128,6 +128,8 @@ class Quick(tooling.Work):
     def test_a_part_whose_tools_are_missing_is_skipped_and_says_what_it_needs(self):
         for missing, part, needs in [
                 ("x86_64-w64-mingw32-g++-posix", "windows-x64", "g++-mingw-w64-x86-64"),
+                # The Windows configure formats the manual's text.
+                ("groff", "windows-x64", "groff"),
                 ("wine64", "windows-x64", "wine64"), ("clang-tidy", "lint", "clang-tidy"),
                 ("shellcheck", "lint", "shellcheck")]:
             with self.subTest(missing):

@@ -21,13 +21,6 @@ MANUAL = manual.windows_text(ROOT / "app/quendal.1")
 GUIDE = (ROOT / "docs/scripting.md").read_bytes()
 
 
-def man_text(page):
-    """PAGE as man shows it on an 80-column terminal: what quendal.txt must
-    read as, its byte order mark and CR LF line ends aside."""
-    return subprocess.run(["man", "-l", str(page)], capture_output=True, check=True,
-                          env={**os.environ, "MANWIDTH": "80", "LC_ALL": "C.UTF-8"}).stdout
-
-
 def source_date_epoch():
     found = subprocess.run([ROOT / "scripts/lib/source-date-epoch"], capture_output=True, text=True)
     # Where the tree has no commit any fixed time will do: these packages are

@@ -46,7 +46,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
 import msi_package  # noqa: E402
 import wine_registry  # noqa: E402
-from facts import windows_path  # noqa: E402
+from facts import man_text, windows_path  # noqa: E402
 
 SCOPE, VERSION, MANUFACTURER, EXE, PREFIX = sys.argv[1:6]
 ROOT = msi_package.ROOT
@@ -190,7 +190,7 @@ class Installer(unittest.TestCase):
         self.assertInstalled(VERSION, msi_package.README)
         # The manual page beside the program, as man shows it.
         manual = (self.unix_folder / "quendal.txt").read_bytes()
-        self.assertEqual(msi_package.man_text(msi_package.ROOT / "app/quendal.1"),
+        self.assertEqual(man_text(msi_package.ROOT / "app/quendal.1"),
                          manual.removeprefix(b"\xef\xbb\xbf").replace(b"\r\n", b"\n"))
         # cmd.exe looks in its current folder before PATH: C:\ holds no program.
         self.assertFalse(pathlib.Path(PREFIX, "drive_c", "quendal.exe").exists())
