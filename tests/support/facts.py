@@ -27,11 +27,14 @@ def man_text(page):
 
 
 def exit_as_ctest_reads(result):
-    """Ends a driver with the unittest RESULT of its cases: 1 if one failed,
-    else 77, ctest's skipped, if one skipped, each reason on a line of its own
-    after every other, else 0."""
+    """Ends a driver with the unittest RESULT of its cases: 1 if one failed or
+    none ran, else 77, ctest's skipped, if one skipped, each reason on a line
+    of its own after every other, else 0."""
     if not result.wasSuccessful():
         sys.exit(1)
+    if result.testsRun == 0:
+        # A choice of cases that picks none proves nothing.
+        sys.exit("no case ran")
     for _, why in result.skipped:
         print(f"skipped: {why}", flush=True)
     sys.exit(77 if result.skipped else 0)
