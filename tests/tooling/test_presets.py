@@ -5,7 +5,8 @@ machine's has its linux-<arch> configure, build, test, package and workflow
 preset, each of that architecture's own; no linux-* preset names an
 architecture the table lacks; the build machine's own row has the release
 presets; and every workflow that scripts/test runs exists, and it runs
-every one but the build machine's own linux-<arch>."""
+every one but the build machine's own linux-<arch>; and every test preset
+shows a failing test's output, with no label time summary after it."""
 import json
 import pathlib
 import re
@@ -53,6 +54,24 @@ class Presets(unittest.TestCase):
                                          [("configure", name), ("build", name), ("test", name)])
                     else:
                         self.assertEqual(preset.get("configurePreset"), name)
+
+    def test_tests_end_with_a_failure_in_view(self):
+        # A failed run shows only its last lines: a failing test's output
+        # must be among them, not pushed above by the label time summary.
+        tests = self.presets["testPresets"]
+
+        def output(preset):
+            parents = preset.get("inherits", [])
+            found = {}
+            for parent in [parents] if isinstance(parents, str) else parents:
+                found.update(output(tests[parent]))
+            return {**found, **preset.get("output", {})}
+        for name, preset in tests.items():
+            if not preset.get("hidden", False):
+                with self.subTest(name):
+                    shown = output(preset)
+                    self.assertEqual((True, False), (shown.get("outputOnFailure"),
+                                                     shown.get("labelSummary", True)))
 
     def test_the_build_machine_has_the_release_presets(self):
         for kind in KINDS:
