@@ -16,6 +16,15 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import tooling  # noqa: E402
 
 STEPS = tooling.LIB / "steps"
+# A member of the step group that lives on for as many looks as the file
+# dying holds, each look taking one, beside the real ones.
+DYING = """eval "real_members() $(declare -f group_members | tail -n +2)"
+group_members() {
+  local left
+  read -r left <dying
+  if [ "$left" -gt 0 ]; then echo 4242; echo $((left - 1)) >dying; fi
+  real_members "$1"
+}"""
 # ./meet A B: step A waits for step B to start, so that both must run at once.
 MEET = """touch "$1.here"
 for _ in $(seq 300); do [ -e "$2.here" ] && exit 0; sleep 0.1; done
@@ -24,8 +33,9 @@ exit 1"""
 # ./long OTHER: a step that meets OTHER and runs on, with a process that
 # ignores TERM, and says whether TERM reached it.
 LONG = """trap 'touch terminated; exit 1' TERM
+read -r _ _ _ _ group _ </proc/$$/stat
+echo "$group" >group
 (trap '' TERM; exec sleep 300) &
-echo $! >stubborn
 ./meet long "$1"
 wait"""
 
@@ -111,6 +121,24 @@ step later 1 100 fails true""")
                 self.assertEqual(out.splitlines()[-1], "restored")
                 self.assertStopped()
 
+    def test_a_stop_returns_once_the_step_is_gone(self):
+        # Looks left to a member that dies slowly: the run returns only once
+        # it is gone; one that never dies is named once the wait is over.
+        for looks, gone in [(5, True), (1000000, False)]:
+            with self.subTest(looks=looks):
+                (self.work / "dying").write_text(f"{looks}\n")
+                status, out, err = self.run_steps(f"""steps_gone=1
+{DYING}
+step long 1 100 - ./long fails
+step fails 1 100 - bash -c './meet fails long; exit 1'""")
+                self.assertEqual(status, 1, out + err)
+                self.assertEqual(self.table(out), {"long": "stopped",
+                                                   "fails": "FAILED (exit status 1)"})
+                left = int((self.work / "dying").read_text())
+                named = "== long: still running 1 s after KILL: 4242\n" in err
+                self.assertEqual((left == 0, named), (gone, not gone), err)
+                self.assertStopped()
+
     def test_a_signal_stops_the_run(self):
         def interrupt(process):
             deadline = time.monotonic() + 60
@@ -138,15 +166,19 @@ step later 1 100 long true""", wait=interrupt)
                 self.assertEqual((status, err), (2, message + "\n"))
 
     def assertStopped(self):
-        """The long step had TERM, and what ignored it, KILL: reaped or not,
-        it no longer runs."""
+        """The long step had TERM, and what ignored it, KILL: once the run
+        has returned, no process of its group runs, reaped or not."""
         self.assertTrue((self.work / "terminated").exists(), "the long step had no TERM")
-        pid = int((self.work / "stubborn").read_text())
-        try:
-            state = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
-        except FileNotFoundError:
-            return
-        self.assertEqual(state, "Z", f"process {pid} of a stopped step still runs")
+        group = (self.work / "group").read_text().strip()
+        running = []
+        for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
+            try:
+                fields = stat.read_text().rsplit(")", 1)[1].split()
+            except (FileNotFoundError, ProcessLookupError):
+                continue
+            if fields[2] == group and fields[0] != "Z":
+                running.append(f"{stat.parent.name} ({fields[0]})")
+        self.assertEqual([], running, f"processes of a stopped step's group {group} still run")
 
 
 if __name__ == "__main__":
