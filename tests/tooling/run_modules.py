@@ -1,6 +1,7 @@
-"""tests/tooling/run's runner: run_modules.py GROUP... finds the tests of
-the groups, runs each test in a child process of its own, at most as many
-at once as there are CPUs, and sums up a module a line; run_modules.py --child ID...
+"""tests/tooling/run's runner: run_modules.py [--cores N] GROUP... finds the
+tests of the groups, runs each test in a child process of its own, at most N
+at once (by default as many as the CPUs that it may run on), and sums up a
+module a line; run_modules.py --child ID...
 is one such child, which prints its counts as JSON on its last line.
 Exit status: 1 if any test failed, else 77 if any was skipped, else 0."""
 import concurrent.futures
@@ -50,7 +51,13 @@ def run_tests(ids):
     return counts, time.monotonic() - begun, output
 
 
-def main(groups):
+def main(args):
+    cores = len(os.sched_getaffinity(0))
+    if args[:1] == ["--cores"]:
+        if len(args) < 2 or not args[1].isdigit() or int(args[1]) < 1:
+            sys.exit("tests/tooling/run: --cores takes a count of one or more")
+        cores, args = int(args[1]), args[2:]
+    groups = args or ["fast"]
     found = list(tests(unittest.defaultTestLoader.discover("tests/tooling", top_level_dir=".")))
     chosen = {"fast": [t for t in found if not t.id().startswith(REAL_TOOLS)],
               "real-tools": [t for t in found if t.id().startswith(REAL_TOOLS)]}
@@ -75,7 +82,7 @@ def main(groups):
     # not run one after the other; a module's line once all of them are done.
     left = {module: len(ids) for module, ids in modules.items()}
     summed = {module: [0, 0, 0.0, []] for module in modules}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=cores) as pool:
         # The modules with most tests first, as the likeliest to take longest.
         futures = {pool.submit(run_tests, [test]): module
                    for module, ids in sorted(modules.items(), key=lambda m: -len(m[1]))
@@ -98,7 +105,8 @@ def main(groups):
                       f"{total[2]:.1f} s", flush=True)
                 for text in total[3]:
                     print(text, flush=True)
-    print(f"Ran {run} tests in {len(modules)} modules in {time.monotonic() - begun:.1f} s: "
+    print(f"Ran {run} tests in {len(modules)} modules, {cores} at once, in "
+          f"{time.monotonic() - begun:.1f} s: "
           + (f"FAILED ({failed} failed)" if failed else "OK"))
     for test, why in skipped:
         print(f"skipped: {test}: {why}", file=sys.stderr)

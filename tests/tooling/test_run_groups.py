@@ -4,6 +4,7 @@ process of its own: the exit status is 1 when any test fails (also one whose
 module does not import, or whose process dies), else 77 when one is
 skipped, else 0; a failing test's output is shown, a passing one's is not;
 each group runs its own modules only."""
+import os
 import pathlib
 import shutil
 import sys
@@ -22,13 +23,24 @@ MODULES = {
     "test_broken.py": "import no_such_module\n",
     "test_dies.py": "class Dies(unittest.TestCase):\n"
                     "    def test_exit(self):\n        os._exit(3)\n",
+    # Each waits for the other to start: they pass only side by side.
+    "test_meets.py": "import pathlib, time\n"
+                     "class Meets(unittest.TestCase):\n"
+                     "    def meet(self, me, other):\n"
+                     "        pathlib.Path(me).touch()\n"
+                     "        for _ in range(1200):\n"
+                     "            if pathlib.Path(other).exists():\n                return\n"
+                     "            time.sleep(0.1)\n"
+                     "        self.fail(f'{other} never ran beside {me}')\n"
+                     "    def test_a(self):\n        self.meet('a.here', 'b.here')\n"
+                     "    def test_b(self):\n        self.meet('b.here', 'a.here')\n",
     "real_tools/test_real.py": "class Real(unittest.TestCase):\n"
                                "    def test_real(self):\n        pass\n",
 }
 
 
 class RunGroups(tooling.Work):
-    def run_with(self, case, names, *groups):
+    def run_with(self, case, names, *groups, before=()):
         tree = self.work / case.replace(" ", "-")
         folder = tree / "tests/tooling"
         (folder / "real_tools").mkdir(parents=True)
@@ -38,7 +50,7 @@ class RunGroups(tooling.Work):
             (package / "__init__.py").touch()
         for name in names:
             (folder / name).write_text("import os\nimport unittest\n\n\n" + MODULES[name])
-        return self.run_script([folder / "run", *groups])
+        return self.run_script([*before, folder / "run", *groups])
 
     def test_exit_status_and_output(self):
         fast = ["test_good.py", "real_tools/test_real.py"]
@@ -60,6 +72,29 @@ class RunGroups(tooling.Work):
                 self.assertIn(said, result.stdout + result.stderr)
                 self.assertNotIn("said by a good test", result.stdout + result.stderr)
                 self.assertRegex(result.stdout, r"the tooling tests took \d+ s\n$")
+
+
+    def test_how_many_at_once(self):
+        # The CPUs that it may run on, as taskset leaves them, or --cores.
+        mine = len(os.sched_getaffinity(0))
+        cpu = min(os.sched_getaffinity(0))
+        cases = [("default", [], [], mine), ("taskset", [], ["taskset", "-c", str(cpu)], 1),
+                 ("cores", ["--cores", "2"], ["taskset", "-c", str(cpu)], 2)]
+        for name, args, before, cores in cases:
+            with self.subTest(name):
+                result = self.run_with(name, ["test_good.py"], *args, before=before)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertIn(f", {cores} at once, in ", result.stdout)
+        # Two at once, whatever the machine: side by side, even on one CPU.
+        result = self.run_with("meet", ["test_meets.py"], "--cores", "2",
+                               before=["taskset", "-c", str(cpu)])
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        for bad in ["0", "two", None]:
+            with self.subTest(cores=bad):
+                result = self.run_with(f"bad {bad}", ["test_good.py"],
+                                       *(["--cores", bad] if bad else ["--cores"]))
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertIn("--cores takes a count of one or more", result.stderr)
 
 
 if __name__ == "__main__":
