@@ -75,6 +75,8 @@ have-command quick present-command   shown by a command
 lacks-command quick absent-command   missing
 have-file quick {self.work}/fil*     shown by a path, a glob
 lacks-file quick {self.work}/none    missing
+lacks-time quick time                a shell keyword's name, not on PATH
+lacks-kill quick kill                a shell builtin's
 g++-<triplet> full <triplet>-g++     one a target
 wine32:i386 full /nonexistent/wine   a 32-bit one
 for-bench bench absent-command       the benchmarks'
@@ -83,8 +85,9 @@ for-bench bench absent-command       the benchmarks'
         for name in ("present-command", "s390x-linux-gnu-g++"):
             tooling.stub(self.work / "stubs", name, "exit 0")
         cases = {
-            "quick": "lacks-command lacks-file\n",
-            "full": "lacks-command lacks-file g++-aarch64-linux-gnu wine32:i386\n",
+            "quick": "lacks-command lacks-file lacks-time lacks-kill\n",
+            "full": "lacks-command lacks-file lacks-time lacks-kill g++-aarch64-linux-gnu"
+                    " wine32:i386\n",
             "bench": "for-bench\n",
         }
         for tier, printed in cases.items():
