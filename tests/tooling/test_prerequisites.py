@@ -132,6 +132,7 @@ none quick {self.work}/llvm-*/lib/none   one that matches nothing
         tree, path = self.tree("""have quick present-command  shown by a command
 lacks quick absent-command   missing
 also-lacks quick absent-command   missing too
+also quick absent-command   the start of another's name
 lacks-full full absent-command   another tier's
 """)
         tooling.stub(self.work / "stubs", "present-command", "exit 0")
@@ -143,6 +144,7 @@ lacks-full full absent-command   another tier's
             (["have", "also-lacks"], 0, "also-lacks\n", ""),
             (["also-lacks", "lacks"], 0, "lacks also-lacks\n", ""),
             (["have", "misspelt"], 2, "", missing.format("misspelt", table)),
+            (["also-lacks", "also-l"], 2, "", missing.format("also-l", table)),
             (["lacks-full"], 2, "", missing.format("lacks-full", table)),
         ]
         for named, status, printed, said in cases:
