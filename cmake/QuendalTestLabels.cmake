@@ -26,6 +26,7 @@ endfunction()
 # Deferred to the end of each folder that adds tests: a test without labels
 # would be in no tier, and one named wrongly in a tier that cannot run it.
 function(quendal_check_test_labels)
+  set_property(GLOBAL APPEND PROPERTY QUENDAL_LABELS_CHECKED "${CMAKE_CURRENT_SOURCE_DIR}")
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(test IN LISTS tests)
     get_test_property(${test} LABELS labels)
@@ -43,6 +44,34 @@ function(quendal_check_test_labels)
     endif()
   endforeach()
 endfunction()
+
+# At the end of the whole tree, every folder that adds tests has checked
+# them: one that forgot would let any label through. (CMake 3.25 reads a
+# test's properties in its own folder only, so each folder checks its own.)
+function(quendal_check_every_folder_checks)
+  # Once more at the very end, after the top folder's own check.
+  if(NOT ARGV0 STREQUAL "last")
+    cmake_language(DEFER CALL quendal_check_every_folder_checks last)
+    return()
+  endif()
+  get_property(checked GLOBAL PROPERTY QUENDAL_LABELS_CHECKED)
+  set(folders ${CMAKE_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(tests DIRECTORY "${folder}" PROPERTY TESTS)
+    if(tests AND NOT folder IN_LIST checked)
+      message(FATAL_ERROR "${folder} adds tests (${tests}) but does not check their labels:"
+        " cmake_language(DEFER CALL quendal_check_test_labels) there")
+    endif()
+    get_property(below DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${below})
+  endwhile()
+endfunction()
+get_property(quendal_every_folder_deferred GLOBAL PROPERTY QUENDAL_EVERY_FOLDER_DEFERRED SET)
+if(NOT quendal_every_folder_deferred)
+  set_property(GLOBAL PROPERTY QUENDAL_EVERY_FOLDER_DEFERRED TRUE)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL quendal_check_every_folder_checks)
+endif()
 
 # A test that reports itself skipped, so that the gap shows. The reason goes
 # in as an argument: any quote in it stays text.

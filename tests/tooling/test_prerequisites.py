@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """scripts/lib/prerequisites.txt, the one list of Debian packages: its
-reader prints a tier's missing packages by what shows each installed, one
-per foreign Linux target for g++-<triplet>, or those among the packages
-named, refusing a name that is no row of the tier; CONTRIBUTING.md's apt line is
+reader prints a tier's missing packages by what shows each installed (a
+glob that matches nothing shows nothing), one per foreign Linux target for
+g++-<triplet>, A|B by what apt knows or the release, a backport from its
+suite on its release alone, or those among the packages named, refusing a
+name that is no row of the tier; CONTRIBUTING.md's apt line is
 the quick tier and its table the whole list; scripts/test asks the reader,
-so that a row added or taken out changes what it installs."""
+so that a row added or taken out changes what it installs, 32-bit ones
+after the i386 architecture and backports from their suite."""
 import pathlib
 import re
 import subprocess
@@ -23,6 +26,23 @@ def rows(text):
     """The table's rows as (package, tier, shown by, why)."""
     return [tuple(line.split(None, 3)) for line in text.splitlines()
             if line.strip() and not line.startswith("#")]
+
+
+def machine_release():
+    """This machine's Debian release number and codename, as the reader reads
+    them: (None, None) where it has neither."""
+    try:
+        number = pathlib.Path("/etc/debian_version").read_text().split(".")[0].strip()
+    except OSError:
+        number = ""
+    codename = None
+    try:
+        for line in pathlib.Path("/etc/os-release").read_text().splitlines():
+            if line.startswith("VERSION_CODENAME="):
+                codename = line.split("=", 1)[1].strip().strip('"') or None
+    except OSError:
+        pass
+    return (int(number) if number.isdigit() else None), codename
 
 
 def on_debian_12(package):
@@ -55,6 +75,8 @@ have-command quick present-command   shown by a command
 lacks-command quick absent-command   missing
 have-file quick {self.work}/fil*     shown by a path, a glob
 lacks-file quick {self.work}/none    missing
+lacks-time quick time                a shell keyword's name, not on PATH
+lacks-kill quick kill                a shell builtin's
 g++-<triplet> full <triplet>-g++     one a target
 wine32:i386 full /nonexistent/wine   a 32-bit one
 for-bench bench absent-command       the benchmarks'
@@ -63,8 +85,9 @@ for-bench bench absent-command       the benchmarks'
         for name in ("present-command", "s390x-linux-gnu-g++"):
             tooling.stub(self.work / "stubs", name, "exit 0")
         cases = {
-            "quick": "lacks-command lacks-file\n",
-            "full": "lacks-command lacks-file g++-aarch64-linux-gnu wine32:i386\n",
+            "quick": "lacks-command lacks-file lacks-time lacks-kill\n",
+            "full": "lacks-command lacks-file lacks-time lacks-kill g++-aarch64-linux-gnu"
+                    " wine32:i386\n",
             "bench": "for-bench\n",
         }
         for tier, printed in cases.items():
@@ -73,10 +96,43 @@ for-bench bench absent-command       the benchmarks'
                 self.assertEqual((result.returncode, result.stdout, result.stderr),
                                  (0, printed, ""))
 
+    def test_globs_that_match_two_or_none(self):
+        tree, path = self.tree(f"""two quick {self.work}/two-*   a glob that matches two
+none quick {self.work}/llvm-*/lib/none   one that matches nothing
+""")
+        for name in ("two-a", "two-b", "llvm-1/lib/other", "llvm-2/lib/other"):
+            (self.work / name).parent.mkdir(parents=True, exist_ok=True)
+            (self.work / name).touch()
+        result = self.read(tree, path, "quick")
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "none\n", ""))
+
+    def test_a_name_that_changed_and_a_backport(self):
+        # A|B: B where apt knows it (asked by that name), else by the release
+        # number; NAME@CODENAME-backports from that suite on that release alone.
+        number, codename = machine_release()
+        table = "old-name|new-name quick absent-command  renamed in Debian 13\n"
+        table += "elsewhere@nosuchrelease-backports quick absent-command  another release's\n"
+        if codename:
+            table += f"here@{codename}-backports quick absent-command  this release's\n"
+        tree, path = self.tree(table)
+        here = f" here/{codename}-backports" if codename else ""
+        by_release = "old-name" if number is not None and number < 13 else "new-name"
+        cases = {
+            "apt knows the new name": ('[ "$*" = "show new-name" ]', "new-name"),
+            "apt knows neither": ("exit 100", by_release),
+        }
+        for case, (apt_cache, name) in cases.items():
+            with self.subTest(case):
+                tooling.stub(self.work / "stubs", "apt-cache", apt_cache)
+                result = self.read(tree, path, "quick")
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (0, f"{name} elsewhere{here}\n", ""))
+
     def test_packages_named_are_looked_at_alone(self):
         tree, path = self.tree("""have quick present-command  shown by a command
 lacks quick absent-command   missing
 also-lacks quick absent-command   missing too
+also quick absent-command   the start of another's name
 lacks-full full absent-command   another tier's
 """)
         tooling.stub(self.work / "stubs", "present-command", "exit 0")
@@ -88,6 +144,7 @@ lacks-full full absent-command   another tier's
             (["have", "also-lacks"], 0, "also-lacks\n", ""),
             (["also-lacks", "lacks"], 0, "lacks also-lacks\n", ""),
             (["have", "misspelt"], 2, "", missing.format("misspelt", table)),
+            (["also-lacks", "also-l"], 2, "", missing.format("also-l", table)),
             (["lacks-full"], 2, "", missing.format("lacks-full", table)),
         ]
         for named, status, printed, said in cases:
@@ -141,6 +198,11 @@ lacks-full full absent-command   another tier's
         self.assertIn("\ncmake ", table)
         table = re.sub(r"^cmake .*\n", "", table, flags=re.MULTILINE)
         table += "quendal-marker full /nonexistent/marker a row of this test\n"
+        # A 32-bit package, and a backport of this release where it has a name.
+        table += "quendal-32:i386 full /nonexistent/32 a 32-bit one\n"
+        _, codename = machine_release()
+        if codename:
+            table += f"quendal-backport@{codename}-backports full /nonexistent/b a backport\n"
         tree, path = self.tree(table)
         tooling.stub(self.work / "stubs", "id", "echo 1000")
         git = ["git", "-c", "user.name=t", "-c", "user.email=t@t.invalid", "-C", str(tree)]
@@ -153,10 +215,17 @@ lacks-full full absent-command   another tier's
         install = [line.split() for line in lines
                    if line.startswith("  apt-get install --no-install-recommends ")]
         self.assertTrue(install, result.stderr)
-        named = {word for line in install for word in line[3:]}
-        self.assertIn("quendal-marker", named)
-        self.assertIn("g++-s390x-linux-gnu", named)
-        self.assertNotIn("cmake", named)
+        plain = {word for line in install if "-t" not in line for word in line[3:]}
+        self.assertIn("quendal-marker", plain)
+        self.assertIn("g++-s390x-linux-gnu", plain)
+        self.assertIn("quendal-32:i386", plain)
+        self.assertNotIn("cmake", plain)
+        self.assertIn("  dpkg --add-architecture i386 && apt-get update", lines)
+        if codename:
+            [backports] = [line[4:] for line in install if "-t" in line]
+            self.assertEqual(f"{codename}-backports", backports[0])
+            self.assertIn("quendal-backport", backports[1:])
+            self.assertFalse({w for w in plain if w.startswith("quendal-backport")})
 
 
 if __name__ == "__main__":
