@@ -18,10 +18,10 @@ STARTUP_END = "\\[uB2E4]."
 
 # (case, [(file, text, its replacement, every one or the first)], what the check says)
 CASES = [
-    ("a row's Linux code in the README", [("README.md", "| 2009 | 217 |", "| 2009 | 216 |", False)],
-     "the exit-code tables differ"),
-    ("a row missing from the README", [("README.md", "| `quendal /M` | `3` | 3 | 3 |\n", "", False)],
-     "the exit-code tables differ"),
+    ("a row's Linux code in the README",
+     [("README.md", "| 2009 | 217 |", "| 2009 | 216 |", False)], "the exit-code tables differ"),
+    ("a row missing from the README",
+     [("README.md", "| `quendal /M` | `3` | 3 | 3 |\n", "", False)], "the exit-code tables differ"),
     ("a Linux code that is not the low 8 bits, in both",
      [("README.md", "| 2009 | 217 |", "| 2009 | 218 |", False),
       ("app/quendal.1", "quendal /Y\t2009\t217", "quendal /Y\t2009\t218", False)],
@@ -34,7 +34,8 @@ CASES = [
      [("docs/scripting.md", "TZ", "ZONE", True)],
      "TZ is not named"),
     ("the failed start-up's line quoted in part in the guide",
-     [("docs/scripting.md", STARTUP, STARTUP[:-4], True)], "the failed start-up's line is not quoted"),
+     [("docs/scripting.md", STARTUP, STARTUP[:-4], True)],
+     "the failed start-up's line is not quoted"),
     ("the failed start-up's line quoted in part in the manual page",
      [("app/quendal.1", STARTUP_END, ".", False)], "DIAGNOSTICS does not quote"),
 ]
@@ -50,7 +51,8 @@ class DocsAgree(tooling.Work):
         return tree
 
     def check(self, tree):
-        return self.run_script([sys.executable, "-B", tree / "tests/packaging/check_docs_agree.py",
+        return self.run_script([sys.executable, "-B",
+                                tree / "tests/packaging/check_docs_agree.py",
                                 *(tree / name for name in FILES)])
 
     def test_the_documents_as_they_are_agree(self):

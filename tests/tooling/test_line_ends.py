@@ -33,7 +33,8 @@ class LineEnds(tooling.Work):
             home.mkdir()
             (home / ".gitconfig").write_text(HOME_SETTINGS)
         environment = {k: v for k, v in os.environ.items() if not k.startswith("GIT_")}
-        return subprocess.run(["git", "-c", "user.name=Test", "-c", "user.email=test@example.invalid",
+        return subprocess.run(["git", "-c", "user.name=Test",
+                               "-c", "user.email=test@example.invalid",
                                "-C", str(folder), *args], capture_output=True, check=True,
                               env={**environment, "HOME": str(home), "XDG_CONFIG_HOME": str(home),
                                    **GIT_ENV}).stdout

@@ -43,7 +43,8 @@ class VersionNames(tooling.Work):
         return tree
 
     def check(self, tree, documents=CHECKED):
-        return self.run_script([sys.executable, "-B", tree / "tests/packaging/check_version_names.py",
+        return self.run_script([sys.executable, "-B",
+                                tree / "tests/packaging/check_version_names.py",
                                 VERSION, *(tree / name for name in documents)])
 
     def test_the_documents_as_they_are_pass(self):
