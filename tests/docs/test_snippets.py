@@ -10,7 +10,8 @@ shell ones by sh, the batch ones each in a cmd.exe of its own, all started
 by one run of Wine's cmd.exe), `shell`, `batch` and `powershell` are
 commands that install, sign, build for long or need the network, checked by
 hand, and `text` is text; a `text` fence that
-follows a run one with nothing but blank lines between is its output. A
+follows a run one with nothing but blank lines between is its output, and
+a run one that no such fence follows must print nothing. A
 `text failed-start-up` or `text unreadable-clock` fence, anywhere after a run
 one in the same document, is what that snippet shows (standard output and
 error together) when run again on the program that fails to start, or on a
@@ -204,12 +205,10 @@ class Snippets(unittest.TestCase):
                     self.assertEqual((snippet.variants[variant], 1), (stdout, status))
                     continue
                 self.assertEqual(("", 0), (stderr, status))
-                if snippet.output is not None:
-                    self.assertEqual(snippet.output, stdout)
-                else:
-                    self.assertIsNotNone(stdout, "not run")
-        print(f"{len(found)} {RUN} snippets run, "
-              f"{sum(s.output is not None for s in found)} with their output compared, "
+                # A snippet that shows no output is one that prints none.
+                self.assertEqual(snippet.output or "", stdout)
+        print(f"{len(found)} {RUN} snippets run and their output compared, "
+              f"{sum(s.output is None for s in found)} of them showing none, "
               f"{len(runs) - len(found)} runs on a failed start-up or an unreadable clock")
 
 

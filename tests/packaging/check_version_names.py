@@ -2,11 +2,14 @@
 """Checks the files that name the version apart from project():
 check_version_names.py VERSION README MANUAL_PAGE DEBIAN_CHANGELOG
 [DOCUMENT...]. Every versioned file name in the README and in each DOCUMENT
-(quendal_X_..., quendal-X-...,
-quendal-X.tar.gz, the folder quendal-X) must name VERSION, the manual page's .TH line must be that
-of Quendal VERSION, and the Debian source package's top changelog entry that
-of quendal VERSION-REVISION. The files are read in place, so they cannot
-take the version from the build."""
+(quendal_ or quendal- and a version: quendal_X_amd64.deb,
+quendal-X-windows-x64.zip, quendal-X.tar.gz, quendal_X.orig.tar.gz.asc,
+quendal-X.cdx.json, the folder quendal-X) must name VERSION, and a guide of
+the source tree (the README, CONTRIBUTING.md, docs/) that names one must be
+among them; the manual page's .TH line must be that of Quendal VERSION, and
+the Debian source package's top changelog entry that of quendal
+VERSION-REVISION. The files are read in place, so they cannot take the
+version from the build."""
 import pathlib
 import re
 import shlex
@@ -17,22 +20,30 @@ readme, manual, changelog = (pathlib.Path(p) for p in sys.argv[2:5])
 documents = [readme, *(pathlib.Path(p) for p in sys.argv[5:])]
 problems = []
 
-# quendal_2.1_amd64.deb, quendal-2.1-windows-x86.zip; quendal-2.1.tar.gz; the
-# folder that the tarball unpacks to, quendal-2.1
-VERSIONED = re.compile(r"quendal[_-]([0-9][0-9A-Za-z.+~]*)[_-]|quendal-([0-9][0-9.]*?)\.tar\.\w+"
-                       r"|quendal-([0-9][0-9.]*[0-9])(?=[`/\s]|$)")
+SOURCE = pathlib.Path(__file__).resolve().parent.parent.parent
+# quendal_2.1_amd64.deb, quendal-2.1-windows-x86.zip, quendal-2.1.tar.gz,
+# quendal_2.1.orig.tar.gz: the version's parts are dotted, and a dot and a
+# letter end it.
+VERSIONED = re.compile(r"quendal[_-]([0-9][0-9A-Za-z+~]*(?:\.[0-9][0-9A-Za-z+~]*)*)")
 names = 0
 for document in documents:
     found = 0
     for number, line in enumerate(document.read_text().splitlines(), 1):
         for name in VERSIONED.finditer(line):
             found += 1
-            if (name.group(1) or name.group(2) or name.group(3)) != version:
+            if name.group(1) != version:
                 problems.append(f"{document}:{number}: {name.group()} does not name version "
                                 f"{version}")
     if not found:
         problems.append(f"{document}: no versioned file name found")  # the pattern would be stale
     names += found
+
+given = {d.resolve() for d in documents}
+guides = [SOURCE / "README.md", SOURCE / "CONTRIBUTING.md",
+          *sorted(d for d in (SOURCE / "docs").rglob("*.md") if d.is_file())]  # no lock file
+for guide in guides:
+    if guide.resolve() not in given and VERSIONED.search(guide.read_text()):
+        problems.append(f"{guide}: names versioned files but is not among the documents checked")
 
 [title] = [line for line in manual.read_text().splitlines() if line.startswith(".TH ")]
 # .TH title section date source manual: the source names the program's version.
