@@ -32,7 +32,7 @@ class CheckSums(tooling.Work):
         (release / "SHA256SUMS").write_text("".join(sums))
         (release / "SHA256SUMS.asc").write_text("")
         bin = self.work / "bin"
-        tooling.stub(bin, "gpgv", "exit 0")
+        tooling.stub(bin, "gpgv", tooling.GPGV_GOOD)
         result = self.run_script([*as_user, scripts / "verify-release", release],
                                  path=[bin, *os.environ["PATH"].split(os.pathsep)])
         self.assertEqual(result.returncode, 1, result.stderr)

@@ -39,7 +39,7 @@ class Rebuild(tooling.Work):
         self.verify = tree / "scripts/verify-release"
         self.commit = commit(tree)
         self.bin = self.work / "bin"
-        tooling.stub(self.bin, "gpgv", "exit 0")
+        tooling.stub(self.bin, "gpgv", tooling.GPGV_GOOD)
         tooling.stub(self.bin, "osslsigncode", "exit 0")
 
     def release(self, folder, files, sums=None):

@@ -3,7 +3,8 @@
 It prints one verdict a line, "good: ", "BAD: " or "not tried: " and the
 file it judges, and exits 0 only if every verdict is good:
   - SHA256SUMS.asc and the source tarball's .asc, with gpgv, against the
-    keyring FILE, else gpgv's default keyring (trustedkeys.kbx in GNUPGHOME);
+    keyring FILE, else gpgv's default keyring (trustedkeys.kbx in GNUPGHOME),
+    each signature in the file good by a key neither revoked nor expired;
   - each file against its line in SHA256SUMS, and any file in DIR that no
     line names;
   - the Authenticode signature of quendal.exe in each .zip and of each .msi,
@@ -72,8 +73,33 @@ def tarballs(release):
     return sorted(p for p in release.iterdir() if kind(p.name) == "source-tarball")
 
 
+# What gpgv's status lines say of a signature that it calls good, exiting
+# 0, which a release must not rest on.
+LAPSED = {"REVKEYSIG": "the key that made it is revoked",
+          "EXPKEYSIG": "the key that made it has expired",
+          "EXPSIG": "the signature has expired"}
+
+
+def openpgp_verdict(result):
+    """(signer, None) where gpgv found each signature in the file good, by a
+    key that stands; else (None, why). Read from its status lines (on
+    stdout), not from its words for people, which call a signature by a
+    revoked key good."""
+    said = [line.split(" ")[1:] for line in result.stdout.splitlines()
+            if line.startswith("[GNUPG:] ")]
+    keywords = [words[0] for words in said if words]
+    lapsed = next((LAPSED[k] for k in keywords if k in LAPSED), None)
+    if lapsed:
+        return None, f"gpgv: {lapsed}"
+    signatures = keywords.count("NEWSIG")
+    if result.returncode != 0 or not signatures or not (
+            signatures == keywords.count("GOODSIG") == keywords.count("VALIDSIG")):
+        return None, first_error(result.stderr)
+    return ", ".join(" ".join(words[2:]) for words in said if words[0] == "GOODSIG"), None
+
+
 def check_openpgp(release, keyring, verdicts):
-    command = ["gpgv"]
+    command = ["gpgv", "--status-fd", "1"]
     if keyring:
         # gpgv reads a keyring named without a folder from GNUPGHOME.
         command += ["--keyring", str(pathlib.Path(keyring).resolve())]
@@ -85,13 +111,11 @@ def check_openpgp(release, keyring, verdicts):
             continue
         result = subprocess.run([*command, signature, signed], capture_output=True, text=True,
                                 stdin=subprocess.DEVNULL)
-        if result.returncode == 0:
-            good = re.search(r'Good signature from "([^"]*)"', result.stderr)
-            verdicts.good(signed.name, f"{signature.name} is a good signature"
-                          + (f" from {good.group(1)}" if good else ""))
+        signer, why = openpgp_verdict(result)
+        if why is None:
+            verdicts.good(signed.name, f"{signature.name} is a good signature from {signer}")
         else:
-            verdicts.fail(signed.name,
-                          f"{signature.name} does not verify it: {first_error(result.stderr)}")
+            verdicts.fail(signed.name, f"{signature.name} does not verify it: {why}")
 
 
 def check_sums(release, verdicts):
