@@ -41,10 +41,6 @@ SYSTEM_CA = "/etc/ssl/certs/ca-certificates.crt"
 KEYS = tuple(subprocess.run(
     ["bash", "-c", 'source "$1" && printf "%s\\n" "${signing_variables[@]}"', "bash",
      ROOT / "scripts/lib/signing"], capture_output=True, text=True, check=True).stdout.split())
-# What a rebuild makes again: every file but the record of the build and the
-# sums and signatures over the files. Named by what it is not, so that a file
-# of a kind (or a case) that no pattern knows is judged too.
-NOT_REBUILT = re.compile(rf"({re.escape(names.SUMS)}|{re.escape(names.BUILDINFO)}|.*\.asc)")
 
 
 def kind(name):
@@ -71,6 +67,20 @@ def first_error(text):
 def tarballs(release):
     """The source tarball, which carries an OpenPGP signature of its own."""
     return sorted(p for p in release.iterdir() if kind(p.name) == "source-tarball")
+
+
+def signatures(release):
+    """The OpenPGP signatures, which stand beside what they sign and which
+    gpgv judges: SHA256SUMS.asc and each source tarball's .asc."""
+    return {names.SUMS_SIGNATURE} | {f"{t.name}.asc" for t in tarballs(release)}
+
+
+def not_rebuilt(release):
+    """What a rebuild does not make again: the record of the build and the
+    sums and signatures over the files. Every other file is named by what it
+    is not, so that one of a kind (or a case) that no pattern knows, or a
+    signature of a file that gpgv never judges, is rebuilt or BAD too."""
+    return {names.SUMS, names.BUILDINFO} | signatures(release)
 
 
 # What gpgv's status lines say of a signature that it calls good, exiting
@@ -146,10 +156,9 @@ def check_sums(release, verdicts):
             verdicts.good(name, "sha256 as SHA256SUMS says")
         else:
             verdicts.fail(name, f"sha256 {actual}, SHA256SUMS says {digest}")
-    # The signatures stand beside what they sign; gpgv judges them.
-    signatures = {names.SUMS_SIGNATURE} | {f"{t.name}.asc" for t in tarballs(release)}
+    unsummed = {names.SUMS} | signatures(release)
     for path in sorted(release.iterdir()):
-        if path.name not in listed | {names.SUMS} | signatures:
+        if path.name not in listed | unsummed:
             verdicts.fail(path.name, "not in SHA256SUMS")
 
 
@@ -250,8 +259,9 @@ def rebuild(release, work, verdicts):
         verdicts.fail("rebuild", f"scripts/package failed: {first_error(log.read_text())}")
         return
     rebuilt = source / "build/packages"
-    published = {p.name for p in release.iterdir() if not NOT_REBUILT.fullmatch(p.name)}
-    made = {p.name for p in rebuilt.iterdir() if not NOT_REBUILT.fullmatch(p.name)}
+    skipped = not_rebuilt(release)
+    published = {p.name for p in release.iterdir()} - skipped
+    made = {p.name for p in rebuilt.iterdir()} - skipped
     _, rebuilt_tools = buildinfo(rebuilt / names.BUILDINFO)
     for name in sorted(published | made):
         if name.endswith(".cdx.json") and name in published and name in made:
