@@ -7,7 +7,8 @@ each equal the published one whole. One that differs only in its last byte,
 or only in its digest's last digit, is BAD and named; equal ones are good. A
 published file that the rebuild does not make is BAD whatever its name, a
 signature that gpgv does not judge too, and so is a package that the
-rebuild makes and the release lacks."""
+rebuild makes and the release lacks. Each installer, and each .zip's
+program, gets an Authenticode verdict."""
 import hashlib
 import io
 import os
@@ -112,9 +113,13 @@ class Rebuild(tooling.Work):
         # Listed and summed, but of a file that gpgv is not asked about.
         stray_signature = {f"{deb}.asc": b"signature\n"}
         user_msi = names.user_msi(VERSION)
+        # Each installer, and each .zip's program, past the stub osslsigncode.
+        authenticode = [f"good: {name}: Authenticode signature verified" for name in [
+            *[f"quendal.exe in {names.windows_zip(VERSION, w)}" for w in ["x86", "x64"]],
+            names.msi(VERSION), user_msi]]
         cases = [
             ("all the same", published, PACKAGES, bill, None, 0,
-             [*rebuild_good.values(), bill_good], []),
+             [*authenticode, *rebuild_good.values(), bill_good], []),
             *[(f"the rebuilt {name}'s last byte", published,
                {**PACKAGES, name: last_byte_changed(PACKAGES[name])}, bill, None, 1,
                [bill_good, *[v for n, v in rebuild_good.items() if n != name]],
