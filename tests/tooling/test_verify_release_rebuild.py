@@ -78,15 +78,17 @@ class Rebuild(tooling.Work):
         digests = {name: hashlib.sha256(data).hexdigest() for name, data in files.items()}
         digests.update(sums or {})
         (folder / "SHA256SUMS").write_text("".join(f"{d}  {n}\n" for n, d in digests.items()))
-        for signature in ["SHA256SUMS.asc", names.source_signature(VERSION)]:
-            (folder / signature).write_text("signature\n")
+        (folder / "SHA256SUMS.asc").write_text("signature\n")
+        if names.source_tarball(VERSION) in files:
+            (folder / names.source_signature(VERSION)).write_text("signature\n")
         return folder
 
     def verdicts(self, published, rebuilt, bill_again, sums=None):
         release = self.release(self.work / "release", published, sums)
         # The rebuild's own bill of materials records its own BUILDINFO: only
         # the one made again from the published files is compared.
-        made = self.release(self.work / "rebuilt", {**rebuilt, BILL: b"the rebuild's\n"})
+        made = self.release(self.work / "rebuilt",
+                            {**rebuilt, BILL: b"the rebuild's\n"} if rebuilt else {})
         again = self.work / "bill-again"
         again.write_bytes(bill_again)
         result = self.run_script([self.verify, release],
@@ -140,6 +142,10 @@ class Rebuild(tooling.Work):
              {n: d for n, d in published.items() if n != user_msi}, PACKAGES, bill, None, 1,
              [v for n, v in rebuild_good.items() if n != user_msi],
              [f"BAD: {user_msi}: the rebuild makes it, the release lacks it"]),
+            # Nothing to verify nor to rebuild is no pass.
+            ("a release of no packages", {}, {}, bill, None, 1, [],
+             [f"BAD: {(self.work / 'release').resolve()}: no .zip or .msi, so no Authenticode "
+              "signature to check"]),
         ]
         for name, files, rebuilt, again, sums, status, good, bad in cases:
             with self.subTest(name):
