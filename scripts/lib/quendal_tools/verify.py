@@ -14,8 +14,9 @@ file it judges, and exits 0 only if every verdict is good:
     script lives in into a temporary folder; the source tarball must hold
     exactly that commit's files (check-source-tarball), and scripts/package,
     run at BUILDINFO's SOURCE_DATE_EPOCH with --signatures-from DIR, must
-    make each published file but BUILDINFO, SHA256SUMS and the signatures
-    (the .deb, .zip, .msi and .tar.gz packages) byte for byte;
+    make each published file but BUILDINFO, SHA256SUMS and the OpenPGP
+    signatures above (the .deb, .zip, .msi and .tar.gz packages) byte for
+    byte, and the release must hold each package that it makes;
     the bill of materials (.cdx.json), made again by the rebuilt commit's
     scripts/lib/tools sbom from the published files and the rebuild's link maps, must
     give the published bytes.
