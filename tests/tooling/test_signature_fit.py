@@ -3,8 +3,8 @@
 harness, with a stub osslsigncode whose signature holds the sha256 of the
 bytes it was made over: a lifted signature goes onto this build's file only
 where those bytes are the same, judged by the digests that verify prints
-(not by its exit status, which an untrusted chain fails too); one that does
-not fit stops, named, and leaves no file."""
+(not by its exit status, which an untrusted chain fails too), each whole and
+never empty; one that does not fit stops, named, and leaves no file."""
 import hashlib
 import os
 import pathlib
@@ -128,12 +128,14 @@ class SignatureFit(tooling.Work):
                      '[ "$1" = verify ] && printf "Current message digest    : %s\\n'
                      'Calculated message digest : %s\\n" "$CURRENT" "$CALCULATED"\nexit 0')
         digest = hashlib.sha256(b"MZ this build\n").hexdigest().upper()
-        for case, calculated, status in [("the same", digest, 0),
-                                         ("the last digit", digest[:-1] + "0", 1),
-                                         ("one digit more", digest + "0", 1)]:
+        for case, current, calculated, status in [
+                ("the same", digest, digest, 0),
+                ("the last digit", digest, digest[:-1] + "0", 1),
+                ("one digit more", digest, digest + "0", 1),
+                ("no digits in either", "", "", 1)]:
             with self.subTest(case):
                 self.assertNotEqual(digest[-1], "0")
-                result, out = self.attach(signature, build, CURRENT=digest,
+                result, out = self.attach(signature, build, CURRENT=current,
                                           CALCULATED=calculated)
                 self.assertEqual(result.returncode, status, result.stderr)
                 self.assertEqual(out.exists(), status == 0)

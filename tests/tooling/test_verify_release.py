@@ -2,7 +2,8 @@
 """scripts/verify-release judging files against SHA256SUMS, with a stub
 gpgv: a listed file that cannot be read, or that is a folder, gets a BAD
 verdict that names it and why, and the other verdicts still come, instead of
-a traceback."""
+a traceback. A file that no line names is BAD whatever it is, but for the
+signatures that gpgv judges."""
 import hashlib
 import os
 import pathlib
@@ -32,7 +33,7 @@ class CheckSums(tooling.Work):
         (release / "SHA256SUMS").write_text("".join(sums))
         (release / "SHA256SUMS.asc").write_text("")
         bin = self.work / "bin"
-        tooling.stub(bin, "gpgv", "exit 0")
+        tooling.stub(bin, "gpgv", tooling.GPGV_GOOD)
         result = self.run_script([*as_user, scripts / "verify-release", release],
                                  path=[bin, *os.environ["PATH"].split(os.pathsep)])
         self.assertEqual(result.returncode, 1, result.stderr)
@@ -47,6 +48,32 @@ class CheckSums(tooling.Work):
         self.assertEqual(verdicts["notes"], "BAD: notes: listed in SHA256SUMS, not a file")
         self.assertEqual(verdicts["missing.txt"], "BAD: missing.txt: listed in SHA256SUMS, missing")
         self.assertIn("FAILS: ", result.stdout.splitlines()[-1])
+
+    def test_a_file_that_no_line_names_is_bad(self):
+        release = self.work / "release"
+        release.mkdir()
+        listed = {"quendal-2.1.tar.gz": "the source\n", "quendal_2.1_amd64.deb": "a package\n"}
+        unlisted = {"NOTES.txt": "slipped in\n",
+                    # A package of the release, and a signature that gpgv never judges.
+                    "quendal-2.1-windows-x86.msi": "an installer\n",
+                    "quendal_2.1_amd64.deb.asc": "a signature\n",
+                    "quendal-2.0.tar.gz.asc": "a signature of no tarball here\n"}
+        for name, body in {**listed, **unlisted}.items():
+            (release / name).write_text(body)
+        (release / "SHA256SUMS").write_text("".join(
+            f"{hashlib.sha256(body.encode()).hexdigest()}  {name}\n"
+            for name, body in listed.items()))
+        # Judged by gpgv, not summed.
+        for signature in ["SHA256SUMS.asc", "quendal-2.1.tar.gz.asc"]:
+            (release / signature).write_text("a signature\n")
+        bin = self.work / "bin"
+        tooling.stub(bin, "gpgv", tooling.GPGV_GOOD)
+        result = self.run_script([tooling.SCRIPTS / "verify-release", release],
+                                 path=[bin, *os.environ["PATH"].split(os.pathsep)])
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(sorted(line for line in result.stdout.splitlines()
+                                if line.endswith(": not in SHA256SUMS")),
+                         [f"BAD: {name}: not in SHA256SUMS" for name in sorted(unlisted)])
 
 
 if __name__ == "__main__":

@@ -27,6 +27,17 @@ sys.path.insert(0, str(LIB))
 sys.path.insert(0, str(ROOT / "tests/support"))
 from facts import EPOCH  # noqa: E402,F401
 
+# A stub gpgv's body that finds one good signature, in the status lines that
+# verify-release asks for, as gpgv 2.2 prints them.
+GPGV_GOOD = """
+[ "$1 $2" = "--status-fd 1" ] || exit 2
+echo "[GNUPG:] NEWSIG"
+echo "[GNUPG:] GOODSIG 1644490F18A25FFC Quendal Test <test@example.invalid>"
+echo "[GNUPG:] VALIDSIG C1A98FB4FB722DB40A41DC791644490F18A25FFC 2026-12-18 1797576508 0 4 0 \
+22 8 00 C1A98FB4FB722DB40A41DC791644490F18A25FFC"
+echo 'gpgv: Good signature from "Quendal Test <test@example.invalid>"' >&2
+"""
+
 
 def stub(folder, name, body):
     """An executable bash script FOLDER/NAME running BODY."""

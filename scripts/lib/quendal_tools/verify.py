@@ -3,7 +3,8 @@
 It prints one verdict a line, "good: ", "BAD: " or "not tried: " and the
 file it judges, and exits 0 only if every verdict is good:
   - SHA256SUMS.asc and the source tarball's .asc, with gpgv, against the
-    keyring FILE, else gpgv's default keyring (trustedkeys.kbx in GNUPGHOME);
+    keyring FILE, else gpgv's default keyring (trustedkeys.kbx in GNUPGHOME),
+    each signature in the file good by a key neither revoked nor expired;
   - each file against its line in SHA256SUMS, and any file in DIR that no
     line names;
   - the Authenticode signature of quendal.exe in each .zip and of each .msi,
@@ -13,8 +14,9 @@ file it judges, and exits 0 only if every verdict is good:
     script lives in into a temporary folder; the source tarball must hold
     exactly that commit's files (check-source-tarball), and scripts/package,
     run at BUILDINFO's SOURCE_DATE_EPOCH with --signatures-from DIR, must
-    make each published file but BUILDINFO, SHA256SUMS and the signatures
-    (the .deb, .zip, .msi and .tar.gz packages) byte for byte;
+    make each published file but BUILDINFO, SHA256SUMS and the OpenPGP
+    signatures above (the .deb, .zip, .msi and .tar.gz packages) byte for
+    byte, and the release must hold each package that it makes;
     the bill of materials (.cdx.json), made again by the rebuilt commit's
     scripts/lib/tools sbom from the published files and the rebuild's link maps, must
     give the published bytes.
@@ -40,10 +42,6 @@ SYSTEM_CA = "/etc/ssl/certs/ca-certificates.crt"
 KEYS = tuple(subprocess.run(
     ["bash", "-c", 'source "$1" && printf "%s\\n" "${signing_variables[@]}"', "bash",
      ROOT / "scripts/lib/signing"], capture_output=True, text=True, check=True).stdout.split())
-# What a rebuild makes again: every file but the record of the build and the
-# sums and signatures over the files. Named by what it is not, so that a file
-# of a kind (or a case) that no pattern knows is judged too.
-NOT_REBUILT = re.compile(rf"({re.escape(names.SUMS)}|{re.escape(names.BUILDINFO)}|.*\.asc)")
 
 
 def kind(name):
@@ -72,8 +70,47 @@ def tarballs(release):
     return sorted(p for p in release.iterdir() if kind(p.name) == "source-tarball")
 
 
+def signatures(release):
+    """The OpenPGP signatures, which stand beside what they sign and which
+    gpgv judges: SHA256SUMS.asc and each source tarball's .asc."""
+    return {names.SUMS_SIGNATURE} | {f"{t.name}.asc" for t in tarballs(release)}
+
+
+def not_rebuilt(release):
+    """What a rebuild does not make again: the record of the build and the
+    sums and signatures over the files. Every other file is named by what it
+    is not, so that one of a kind (or a case) that no pattern knows, or a
+    signature of a file that gpgv never judges, is rebuilt or BAD too."""
+    return {names.SUMS, names.BUILDINFO} | signatures(release)
+
+
+# What gpgv's status lines say of a signature that it calls good, exiting
+# 0, which a release must not rest on.
+LAPSED = {"REVKEYSIG": "the key that made it is revoked",
+          "EXPKEYSIG": "the key that made it has expired",
+          "EXPSIG": "the signature has expired"}
+
+
+def openpgp_verdict(result):
+    """(signer, None) where gpgv found each signature in the file good, by a
+    key that stands; else (None, why). Read from its status lines (on
+    stdout), not from its words for people, which call a signature by a
+    revoked key good."""
+    said = [line.split(" ")[1:] for line in result.stdout.splitlines()
+            if line.startswith("[GNUPG:] ")]
+    keywords = [words[0] for words in said if words]
+    lapsed = next((LAPSED[k] for k in keywords if k in LAPSED), None)
+    if lapsed:
+        return None, f"gpgv: {lapsed}"
+    signatures = keywords.count("NEWSIG")
+    if result.returncode != 0 or not signatures or not (
+            signatures == keywords.count("GOODSIG") == keywords.count("VALIDSIG")):
+        return None, first_error(result.stderr)
+    return ", ".join(" ".join(words[2:]) for words in said if words[0] == "GOODSIG"), None
+
+
 def check_openpgp(release, keyring, verdicts):
-    command = ["gpgv"]
+    command = ["gpgv", "--status-fd", "1"]
     if keyring:
         # gpgv reads a keyring named without a folder from GNUPGHOME.
         command += ["--keyring", str(pathlib.Path(keyring).resolve())]
@@ -85,13 +122,11 @@ def check_openpgp(release, keyring, verdicts):
             continue
         result = subprocess.run([*command, signature, signed], capture_output=True, text=True,
                                 stdin=subprocess.DEVNULL)
-        if result.returncode == 0:
-            good = re.search(r'Good signature from "([^"]*)"', result.stderr)
-            verdicts.good(signed.name, f"{signature.name} is a good signature"
-                          + (f" from {good.group(1)}" if good else ""))
+        signer, why = openpgp_verdict(result)
+        if why is None:
+            verdicts.good(signed.name, f"{signature.name} is a good signature from {signer}")
         else:
-            verdicts.fail(signed.name,
-                          f"{signature.name} does not verify it: {first_error(result.stderr)}")
+            verdicts.fail(signed.name, f"{signature.name} does not verify it: {why}")
 
 
 def check_sums(release, verdicts):
@@ -122,10 +157,9 @@ def check_sums(release, verdicts):
             verdicts.good(name, "sha256 as SHA256SUMS says")
         else:
             verdicts.fail(name, f"sha256 {actual}, SHA256SUMS says {digest}")
-    # The signatures stand beside what they sign; gpgv judges them.
-    signatures = {names.SUMS_SIGNATURE} | {f"{t.name}.asc" for t in tarballs(release)}
+    unsummed = {names.SUMS} | signatures(release)
     for path in sorted(release.iterdir()):
-        if path.name not in listed | {names.SUMS} | signatures:
+        if path.name not in listed | unsummed:
             verdicts.fail(path.name, "not in SHA256SUMS")
 
 
@@ -226,8 +260,9 @@ def rebuild(release, work, verdicts):
         verdicts.fail("rebuild", f"scripts/package failed: {first_error(log.read_text())}")
         return
     rebuilt = source / "build/packages"
-    published = {p.name for p in release.iterdir() if not NOT_REBUILT.fullmatch(p.name)}
-    made = {p.name for p in rebuilt.iterdir() if not NOT_REBUILT.fullmatch(p.name)}
+    skipped = not_rebuilt(release)
+    published = {p.name for p in release.iterdir()} - skipped
+    made = {p.name for p in rebuilt.iterdir()} - skipped
     _, rebuilt_tools = buildinfo(rebuilt / names.BUILDINFO)
     for name in sorted(published | made):
         if name.endswith(".cdx.json") and name in published and name in made:

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """scripts/verify-release on a small release made here, signed with a
 throwaway OpenPGP key, with a stub osslsigncode: each fault gets its own BAD
-verdict and the rest stay good. No rebuild runs: the release's BUILDINFO
+verdict and the rest stay good. A signature by a key since revoked, or by
+one that has expired, is BAD too, though gpgv exits 0 and calls it good. No rebuild runs: the release's BUILDINFO
 names no commit, which is the one BAD verdict of the good release (and a
 stub git fails any clone, should a fault let it get that far); with any
 other BAD verdict the rebuild is not tried."""
@@ -66,19 +67,20 @@ class VerifyRelease(tooling.Work):
         self.stubs = self.work / "stubs"
         tooling.stub(self.stubs, "git", 'echo "git $*" >>"$STUBS/git-ran"; exit 1')
 
-    def gpg(self, *args, home=None):
+    def gpg(self, *args, home=None, input=None):
         return subprocess.run(["gpg", "--batch", *[str(a) for a in args]], capture_output=True,
-                              check=True, env=dict(os.environ, GNUPGHOME=str(home or self.gnupg)))
+                              check=True, input=input and input.encode(),
+                              env=dict(os.environ, GNUPGHOME=str(home or self.gnupg)))
 
     def sign(self, path, signature=None, home=None):
         self.gpg("--yes", "--armor", "--detach-sign", "--output", signature or f"{path}.asc", path,
                  home=home)
 
     def verify(self, release, osslsigncode=OSSLSIGNCODE_GOOD, as_user=(),
-               scripts=tooling.SCRIPTS):
+               scripts=tooling.SCRIPTS, keyring=None):
         tooling.stub(self.stubs, "osslsigncode", osslsigncode)
         result = self.run_script([*as_user, scripts / "verify-release", release, "--keyring",
-                                  self.keyring],
+                                  keyring or self.keyring],
                                  path=[self.stubs, *os.environ["PATH"].split(os.pathsep)],
                                  env={"STUBS": str(self.stubs),
                                       "GNUPGHOME": str(self.work / "no-gnupg")})
@@ -141,6 +143,12 @@ class VerifyRelease(tooling.Work):
         def signed_by_another_key(release):
             self.sign(release / "SHA256SUMS", home=other_home)
 
+        def a_bad_signature_after_the_good_one(release):
+            signature = release / "SHA256SUMS.asc"
+            good = signature.read_bytes()
+            self.sign(other_bytes, signature)
+            signature.write_bytes(good + signature.read_bytes())
+
         failed_signature = r"{0}\.asc does not verify it: gpgv: BAD signature from .*"
         cases = [
             ("a sum that differs", changed, OSSLSIGNCODE_GOOD,
@@ -158,6 +166,9 @@ class VerifyRelease(tooling.Work):
              OSSLSIGNCODE_GOOD,
              r"BAD: SHA256SUMS: SHA256SUMS\.asc does not verify it: gpgv: Can't check signature: "
              r"No public key"),
+            ("SHA256SUMS.asc with a bad signature after the good one",
+             a_bad_signature_after_the_good_one, OSSLSIGNCODE_GOOD,
+             r"BAD: SHA256SUMS: " + failed_signature.format("SHA256SUMS")),
             ("no source tarball .asc", lambda r: (r / "quendal-2.1.tar.gz.asc").unlink(),
              OSSLSIGNCODE_GOOD, r"BAD: quendal-2\.1\.tar\.gz\.asc: missing: the release carries "
              r"no OpenPGP signature of its source tarball"),
@@ -186,6 +197,40 @@ class VerifyRelease(tooling.Work):
                 self.assertIn("not tried: rebuild: the checks above failed", result.stdout)
                 self.assertEqual(result.stdout.splitlines()[-1],
                                  f"verify-release: {release} FAILS: {said.split(': ')[1]}")
+
+    def test_a_key_that_no_longer_stands_is_bad(self):
+        # gpgv exits 0 for both and calls each a good signature.
+        revocation = next((self.gnupg / "openpgp-revocs.d").glob("*.rev")).read_text()
+        self.gpg("--import", input=revocation.replace("\n:-----BEGIN", "\n-----BEGIN"))
+        revoked = self.work / "revoked.gpg"
+        revoked.write_bytes(self.gpg("--export", self.fingerprint).stdout)
+        expired = self.work / "expired-gnupg"
+        expired.mkdir(mode=0o700)
+        # Made in 2020 to last a day, and used within it.
+        self.addCleanup(subprocess.run, ["gpgconf", "--kill", "gpg-agent"], capture_output=True,
+                        env=dict(os.environ, GNUPGHOME=str(expired)))
+        self.gpg("--faked-system-time", "20200101T000000", "--passphrase", "",
+                 "--quick-generate-key", "Expired Key <old@example.invalid>", "ed25519", "sign",
+                 "1d", home=expired)
+        expired_keyring = self.work / "expired.gpg"
+        expired_keyring.write_bytes(self.gpg("--export", home=expired).stdout)
+        signed_when_it_stood = self.work / "signed-before-expiry"
+        shutil.copytree(self.release, signed_when_it_stood)
+        for signed in ["SHA256SUMS", "quendal-2.1.tar.gz"]:
+            self.gpg("--faked-system-time", "20200101T010000", "--yes", "--armor",
+                     "--detach-sign", "--output", signed_when_it_stood / f"{signed}.asc",
+                     signed_when_it_stood / signed, home=expired)
+        for case, release, keyring, why in [
+                ("revoked", self.release, revoked, "the key that made it is revoked"),
+                ("expired", signed_when_it_stood, expired_keyring,
+                 "the key that made it has expired")]:
+            with self.subTest(case):
+                result, verdicts = self.verify(release, keyring=keyring)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual([line for line in verdicts if line.startswith("BAD: ")], [
+                    f"BAD: SHA256SUMS: SHA256SUMS.asc does not verify it: gpgv: {why}",
+                    f"BAD: quendal-2.1.tar.gz: quendal-2.1.tar.gz.asc does not verify it: "
+                    f"gpgv: {why}"])
 
     def test_a_listed_file_that_it_may_not_read_is_bad(self):
         as_user, scripts = self.as_nobody("verify-release", "lib/signing")
