@@ -30,13 +30,14 @@ MEET = """touch "$1.here"
 for _ in $(seq 300); do [ -e "$2.here" ] && exit 0; sleep 0.1; done
 echo "$2 never ran beside $1"
 exit 1"""
-# ./long OTHER: a step that meets OTHER and runs on, with a process that
-# ignores TERM, and says whether TERM reached it.
-LONG = """trap 'touch terminated; exit 1' TERM
+# ./long NAME OTHER: a step that meets OTHER and runs on, with a process
+# that ignores TERM, and says whether TERM reached it (NAME.terminated) and
+# its process group (NAME.group).
+LONG = """trap 'touch "$1.terminated"; exit 1' TERM
 read -r _ _ _ _ group _ </proc/$$/stat
-echo "$group" >group
+echo "$group" >"$1.group"
 (trap '' TERM; exec sleep 300) &
-./meet long "$1"
+./meet "$1" "$2"
 wait"""
 
 
@@ -91,6 +92,12 @@ step alone 9 100 - echo big""")
             "memory": f"step a 1 600 - bash -c '{apart}'\nstep b 1 600 - bash -c '{apart}'",
             "need": f"step a 1 10 - bash -c '{apart}'\nstep b 1 10 a bash -c '{apart}'",
         }
+        # A step that has ended gives its cores and memory back: the two
+        # after it must meet.
+        status, out, err = self.run_steps("""step a 2 600 - true
+step b 1 400 a ./meet b c
+step c 1 400 a ./meet c b""", cores=2, memory=1000)
+        self.assertEqual((status, err), (0, ""), out)
         for why, declarations in cases.items():
             with self.subTest(why):
                 status, out, err = self.run_steps(declarations, cores=3, memory=1000)
@@ -102,24 +109,27 @@ step alone 9 100 - echo big""")
         # Each case: the failing step's line, and its log's last 40 lines shown.
         cases = {
             "exit status": ("seq 100; exit 3", "FAILED (exit status 3)"),
-            "skipped test": ("seq 100; echo \"1/1 Test #1: x ...***Skipped\"",
-                             "FAILED (a test skipped itself)"),
+            # ctest's own line, its time after it.
+            "skipped test": ("seq 100; cat ctest.out", "FAILED (a test skipped itself)"),
         }
+        (self.work / "ctest.out").write_text(tooling.real_ctest(self.work)["console"])
         for why, (command, verdict) in cases.items():
             with self.subTest(why):
                 status, out, err = self.run_steps(f"""
-step long 1 100 - ./long fails
-step fails 1 100 - bash -c './meet fails long; {command}'
+step long 1 100 - ./long long fails
+step longer 1 100 - ./long longer fails
+step fails 1 100 - bash -c './meet fails long && ./meet fails longer; {command}'
 step later 1 100 fails true""")
                 self.assertEqual(status, 1, out)
-                self.assertEqual(self.table(out), {"long": "stopped", "fails": verdict,
-                                                   "later": "not run"})
+                self.assertEqual(self.table(out), {"long": "stopped", "longer": "stopped",
+                                                   "fails": verdict, "later": "not run"})
                 self.assertIn("\nthe longest chain: no step passed\n", out)
                 shown = err.split(f"== fails {verdict} after ", 1)[1].splitlines()[1:]
                 self.assertEqual(shown, self.log("fails").splitlines()[-40:])
                 self.assertNotIn("\n60\n", err)
                 self.assertEqual(out.splitlines()[-1], "restored")
-                self.assertStopped()
+                self.assertStopped("long")
+                self.assertStopped("longer")
 
     def test_a_stop_returns_once_the_step_is_gone(self):
         # Looks left to a member that dies slowly: the run returns only once
@@ -129,7 +139,7 @@ step later 1 100 fails true""")
                 (self.work / "dying").write_text(f"{looks}\n")
                 status, out, err = self.run_steps(f"""steps_gone=1
 {DYING}
-step long 1 100 - ./long fails
+step long 1 100 - ./long long fails
 step fails 1 100 - bash -c './meet fails long; exit 1'""")
                 self.assertEqual(status, 1, out + err)
                 self.assertEqual(self.table(out), {"long": "stopped",
@@ -137,7 +147,7 @@ step fails 1 100 - bash -c './meet fails long; exit 1'""")
                 left = int((self.work / "dying").read_text())
                 named = "== long: still running 1 s after KILL: 4242\n" in err
                 self.assertEqual((left == 0, named), (gone, not gone), err)
-                self.assertStopped()
+                self.assertStopped("long")
 
     def test_a_signal_stops_the_run(self):
         def interrupt(process):
@@ -146,12 +156,12 @@ step fails 1 100 - bash -c './meet fails long; exit 1'""")
                 time.sleep(0.1)
             process.send_signal(signal.SIGTERM)
         status, out, err = self.run_steps("""
-step long 1 100 - ./long never
+step long 1 100 - ./long long never
 step later 1 100 long true""", wait=interrupt)
         self.assertEqual(status, 130, out + err)
         self.assertEqual(self.table(out), {"long": "stopped", "later": "not run"})
         self.assertEqual(out.splitlines()[-1], "restored")
-        self.assertStopped()
+        self.assertStopped("long")
 
     def test_a_step_that_cannot_be_declared(self):
         cases = {
@@ -165,11 +175,11 @@ step later 1 100 long true""", wait=interrupt)
                 status, out, err = self.run_steps(declarations)
                 self.assertEqual((status, err), (2, message + "\n"))
 
-    def assertStopped(self):
-        """The long step had TERM, and what ignored it, KILL: once the run
+    def assertStopped(self, name):
+        """Long step NAME had TERM, and what ignored it, KILL: once the run
         has returned, no process of its group runs, reaped or not."""
-        self.assertTrue((self.work / "terminated").exists(), "the long step had no TERM")
-        group = (self.work / "group").read_text().strip()
+        self.assertTrue((self.work / f"{name}.terminated").exists(), f"{name} had no TERM")
+        group = (self.work / f"{name}.group").read_text().strip()
         running = []
         for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
             try:

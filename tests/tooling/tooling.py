@@ -80,6 +80,42 @@ def link_tools(folder, *names):
     return folder
 
 
+# A project whose tests pass, skip as the tree's do (exit status 77, the
+# reason on the last line) and need the network.
+CTEST_PROJECT = """cmake_minimum_required(VERSION 3.25)
+project(stub NONE)
+enable_testing()
+add_test(NAME calendar_test COMMAND sh -c "echo ran")
+add_test(NAME far_instants_test COMMAND sh -c "echo running; echo '$ENV{SKIPPED}'; exit 77")
+add_test(NAME sbom_validator COMMAND true)
+set_tests_properties(calendar_test PROPERTIES LABELS none)
+set_tests_properties(far_instants_test PROPERTIES SKIP_RETURN_CODE 77 LABELS zoneinfo)
+set_tests_properties(sbom_validator PROPERTIES LABELS network)
+"""
+CTEST_SKIPPED = "skipped: no zone file /usr/share/zoneinfo/UTC: install tzdata"
+
+
+def real_ctest(folder):
+    """What the real ctest prints of CTEST_PROJECT, built in FOLDER: its
+    output when it runs every test but the network's ("console"), their
+    results as --output-junit writes them ("junit") and the list that
+    --show-only=json-v1 gives ("json")."""
+    for tool in ("cmake", "ctest"):
+        if shutil.which(tool) is None:
+            raise unittest.SkipTest(f"no {tool} on PATH")
+    source, build = folder / "project", folder / "project-build"
+    source.mkdir(parents=True)
+    (source / "CMakeLists.txt").write_text(CTEST_PROJECT)
+    environment = {**os.environ, "SKIPPED": CTEST_SKIPPED}
+    subprocess.run(["cmake", "-S", source, "-B", build], check=True, capture_output=True,
+                   env=environment)
+    console = subprocess.run(["ctest", "-LE", "^network$", "--output-junit", "results.xml"],
+                             cwd=build, check=True, capture_output=True, text=True).stdout
+    listed = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build, check=True,
+                            capture_output=True, text=True).stdout
+    return {"console": console, "junit": (build / "results.xml").read_text(), "json": listed}
+
+
 def load_script(path, name):
     """A Python program without a .py name, imported as module NAME, for a
     test to call its functions: the scripts run nothing on import. A thin
