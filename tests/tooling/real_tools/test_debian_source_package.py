@@ -16,6 +16,7 @@ import tarfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
 import tooling  # noqa: E402
+from quendal_tools import debian_verdicts  # noqa: E402
 
 PACKAGE = tooling.LIB / "debian-source-package"
 HOME_TAGS = ["debian-watch-file-is-missing", "no-homepage-field",
@@ -122,10 +123,12 @@ class DebianSourcePackage(tooling.Work):
         for tag in HOME_TAGS:
             self.assertNotIn(f" {tag}", lintian.stdout)
         # This lintian may be older than the suite whose tags the package
-        # overrides: those overrides are alien to it, and nothing else.
-        found = [line for line in lintian.stdout.splitlines() if re.match(r"[EWP]: ", line)
-                 and not re.search(r" source: (alien-tag|duplicate-override-context) ", line)]
-        self.assertEqual(found, [])
+        # overrides: those overrides are alien to it, and nothing else, as
+        # the Debian source check judges it.
+        overridden = re.findall(r"^\S+ source: ([a-z0-9-]+)", overrides.decode(), re.M)
+        alien = [tag for tag in overridden
+                 if subprocess.run(["lintian-explain-tags", tag], capture_output=True).returncode != 0]
+        self.assertEqual(debian_verdicts.lintian_faults(lintian.stdout, alien), [])
 
 if __name__ == "__main__":
     tooling.main()
