@@ -56,17 +56,7 @@ results="$STUBS/results-$2.xml"
 cat "$results" >"build/$2/quick-tests.xml"
 {FAILS}
 '''
-# What ctest lists: one test of the tier, and one that needs the network.
-LISTED = """{"tests": [
-{"name": "calendar_test", "properties": [{"name": "LABELS", "value": ["none"]}]},
-{"name": "sbom_validator", "properties": [{"name": "LABELS", "value": ["network"]}]},
-{"name": "far_instants_test", "properties": [{"name": "LABELS", "value": ["zoneinfo"]}]}]}"""
 PASSED = '<testsuite><testcase name="calendar_test" status="run"/></testsuite>'
-SKIPPED = '''<testsuite><testcase name="calendar_test" status="run"/>
-<testcase name="far_instants_test" status="notrun"><skipped message="SKIP_RETURN_CODE=77"/>
-<system-out>running
-skipped: no zone file /usr/share/zoneinfo/UTC: install tzdata
-</system-out></testcase></testsuite>'''
 RECORDS = f'step="$(basename "$0") $1"; echo "$step" >>"$STUBS/ran"; {FAILS}'
 TOOLING = f'''
 step="tooling ${{*: -1}}"
@@ -96,8 +86,12 @@ class Quick(tooling.Work):
         tooling.stub(self.tree / "tests/tooling", "run", TOOLING)
         (self.tree / "scripts/lib/wine-env").write_text('wine_env() { wine_boot=$STUBS/wine64; }\n')
         self.stubs.mkdir()
+        # As the real ctest writes them: a test of the tier, one that skipped
+        # itself and one that needs the network.
+        real = tooling.real_ctest(self.work)
         (self.stubs / "passed.xml").write_text(PASSED)
-        (self.stubs / "listed.json").write_text(LISTED)
+        (self.stubs / "skipped.xml").write_text(real["junit"])
+        (self.stubs / "listed.json").write_text(real["json"])
         self.system = tooling.link_tools(self.work / "system", "bash", "dirname", "nproc", "rm",
                                          "mkdir", "sleep", "sed", "sort", "grep", "cat",
                                          "basename", "awk", "cut", "touch", "seq")
@@ -257,7 +251,7 @@ class Quick(tooling.Work):
 
     def test_a_skipped_test_is_named_with_its_reason_and_its_part_is_incomplete(self):
         for preset in ["release", "debug"]:
-            (self.stubs / f"results-{preset}.xml").write_text(SKIPPED)
+            shutil.copy(self.stubs / "skipped.xml", self.stubs / f"results-{preset}.xml")
         result, _ = self.quick(skip=["tooling skips"])
         self.assertEqual(0, result.returncode, result.stdout + result.stderr)
         verdicts = self.verdicts(result.stdout)
