@@ -36,7 +36,7 @@ class Labels(tooling.Work):
             (source / "below/CMakeLists.txt").write_text(below)
             text += "add_subdirectory(below)\n"
         (source / "CMakeLists.txt").write_text(text)
-        result = self.run_script(["cmake", "-S", source, "-B", folder / "build"])
+        result = self.run_script(["cmake", "-G", "Ninja", "-S", source, "-B", folder / "build"])
         return result.returncode, result.stdout + result.stderr, folder / "build"
 
     def test_what_configuring_refuses(self):

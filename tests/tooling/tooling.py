@@ -107,8 +107,9 @@ def real_ctest(folder):
     source.mkdir(parents=True)
     (source / "CMakeLists.txt").write_text(CTEST_PROJECT)
     environment = {**os.environ, "SKIPPED": CTEST_SKIPPED}
-    subprocess.run(["cmake", "-S", source, "-B", build], check=True, capture_output=True,
-                   env=environment)
+    # Ninja, which the quick tier has: not make, which it may lack.
+    subprocess.run(["cmake", "-G", "Ninja", "-S", source, "-B", build], check=True,
+                   capture_output=True, env=environment)
     console = subprocess.run(["ctest", "-LE", "^network$", "--output-junit", "results.xml"],
                              cwd=build, check=True, capture_output=True, text=True).stdout
     listed = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build, check=True,
