@@ -124,9 +124,12 @@ class Quick(tooling.Work):
         return result, ran.read_text().splitlines() if ran.exists() else []
 
     def interrupted(self, command, environment):
+        # Ctrl-C's SIGINT, which a shell that started this test in the
+        # background may have left ignored: bash could not trap it then.
         process = subprocess.Popen([str(c) for c in command], stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                   env={**os.environ, **environment})
+                                   env={**os.environ, **environment},
+                                   preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
         for _ in range(3000):
             if (self.stubs / "hanging").exists() or process.poll() is not None:
                 break
