@@ -21,8 +21,9 @@ import tooling  # noqa: E402
 
 # Each stub records what it was asked to do, and the cores that it was told,
 # hangs where $STUBS/hang holds that line (with a process that ignores TERM,
-# and its process group in $STUBS/group) and fails where $STUBS/fail does,
-# once the hanging one is there.
+# and its process group in $STUBS/group), has its part killed where
+# $STUBS/kill does, and fails where $STUBS/fail does, once the hanging one
+# is there.
 FAILS = """echo "$step: ${CMAKE_BUILD_PARALLEL_LEVEL:-} $*" >>"$STUBS/told"
 if grep -qxF "$step" "$STUBS/hang"; then
   read -r _ _ _ _ group _ </proc/$$/stat
@@ -31,10 +32,12 @@ if grep -qxF "$step" "$STUBS/hang"; then
   touch "$STUBS/hanging"
   wait
 fi
-if grep -qxF "$step" "$STUBS/fail"; then
+if grep -qxF "$step" "$STUBS/fail" "$STUBS/kill"; then
   if [ -s "$STUBS/hang" ]; then
     for _ in $(seq 1200); do [ -e "$STUBS/hanging" ] && break; sleep 0.1; done
   fi
+  # A part that a signal kills: its own shell, which would write its status.
+  if grep -qxF "$step" "$STUBS/kill"; then kill -KILL "$PPID"; fi
   exit 1
 fi"""
 CMAKE = f'''
@@ -96,11 +99,12 @@ class Quick(tooling.Work):
                                          "mkdir", "sleep", "sed", "sort", "grep", "cat",
                                          "basename", "awk", "cut", "touch", "seq")
 
-    def quick(self, fail=(), missing=(), hang=(), skip=(), args=(), interrupt=False):
+    def quick(self, fail=(), missing=(), hang=(), skip=(), kill=(), args=(), before=(),
+              interrupt=False):
         """Runs scripts/quick with stubs: (a result with returncode, stdout
         and stderr, the steps that ran). INTERRUPT sends it SIGINT once the
         hanging step hangs."""
-        for name, lines in [("fail", fail), ("hang", hang), ("skip", skip)]:
+        for name, lines in [("fail", fail), ("hang", hang), ("skip", skip), ("kill", kill)]:
             (self.stubs / name).write_text("".join(f"{line}\n" for line in lines))
         for name in ["ran", "told", "hanging", "group"]:
             (self.stubs / name).unlink(missing_ok=True)
@@ -112,7 +116,7 @@ class Quick(tooling.Work):
         (self.stubs / "wine64").unlink(missing_ok=True)
         if "wine64" not in missing:
             tooling.stub(self.stubs, "wine64", "exit 0")
-        command = [self.tree / "scripts/quick", *args]
+        command = [*before, self.tree / "scripts/quick", *args]
         environment = {"STUBS": str(self.stubs), "PATH": f"{self.bin}:{self.system}",
                        "quick_grace": "1"}
         if interrupt:
@@ -171,6 +175,12 @@ class Quick(tooling.Work):
         self.assertRegex(result.stdout, r"\nleft to the full run \(scripts/test\)[^\n]*:\n"
                          r"  sbom_validator \(network\) in release debug sanitize windows-x64\n")
         self.assertEqual(1, result.stdout.count("sbom_validator"))
+        # Without --cores, the CPUs that it may run on.
+        cpu = min(os.sched_getaffinity(0))
+        result, _ = self.quick(before=[shutil.which("taskset"), "-c", str(cpu)])
+        self.assertEqual(0, result.returncode, result.stdout + result.stderr)
+        self.assertIn("tooling fast: 1 --cores 1 fast",
+                      (self.stubs / "told").read_text().splitlines())
 
     def test_cores_that_it_refuses(self):
         for args in [["--cores"], ["--cores", "0"], ["--cores", "two"], ["--jobs", "2"]]:
@@ -185,6 +195,7 @@ class Quick(tooling.Work):
         # The step that fails, the part that it fails, the part that hangs
         # until the failure stops it.
         for step, failed, hangs in [
+                ("killed: build release", "release", "test debug"),
                 ("configure debug", "debug", "test release"),
                 ("build sanitize", "sanitize", "tooling fast"),
                 ("test release", "release", "lint build/debug"),
@@ -193,7 +204,14 @@ class Quick(tooling.Work):
                 ("tooling fast", "tooling", "test windows-x64"),
                 ("lint build/debug", "lint", "test sanitize")]:
             with self.subTest(step):
-                result, ran = self.quick(fail=[step], hang=[hangs])
+                # What an earlier run listed is no part of this one's table.
+                for preset in ["release", "debug", "sanitize", "windows-x64"]:
+                    (self.tree / "build" / preset).mkdir(parents=True, exist_ok=True)
+                    shutil.copy(self.stubs / "listed.json",
+                                self.tree / "build" / preset / "quick-tests.json")
+                killed = step.startswith("killed: ")
+                result, ran = self.quick(fail=[] if killed else [step], hang=[hangs],
+                                         kill=[step.removeprefix("killed: ")] if killed else [])
                 self.assertEqual(1, result.returncode, result.stdout + result.stderr)
                 verdicts = self.verdicts(result.stdout)
                 self.assertEqual("FAILED", verdicts.pop(failed))
@@ -206,6 +224,8 @@ class Quick(tooling.Work):
                 self.assertLessEqual({part for part, v in verdicts.items() if v == "FAILED"},
                                      {"lint"} if failed == "debug" else set())
                 self.assertIn(f"quick: failed: {failed}", result.stderr)
+                if step.split()[-2] in ("configure", "build"):
+                    self.assertNotRegex(result.stdout, rf"left to the full run[^$]* in [^\n]*\b{failed}\b")
                 if step == "wine-prefix up":
                     self.assertNotIn("test windows-x64", ran)
                 self.assertGroupGone()
