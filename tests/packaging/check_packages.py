@@ -18,9 +18,9 @@ attributes) must be those of the machine that it is named for. The x86 .zip must
 program, its manual page as text (the very text that man --nh shows of the
 page that the .deb ships, as `type` shows it right in a console on code page
 437 or 850: with CR LF line ends, no byte order mark, and ASCII but for the
-start-up's line that it quotes), the README, the scripting guide, the licence and the
-notices, and the machine-wide and
-the per-user .msi the very same files; the x64 .zip the 64-bit program
+start-up's line that it quotes), the README, the scripting guide, the
+licence and the notices, and the machine-wide and the per-user .msi the very
+same files (and so the same manual text); the x64 .zip the 64-bit program
 (PE32+, with the 32-bit one's version resource and minimum Windows) and its
 own notices. Every program must be the very file that the tests ran, in
 build/release, build/linux-<arch>, build/windows-x86 and build/windows-x64. The source tarball must hold exactly the files of

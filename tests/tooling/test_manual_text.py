@@ -42,8 +42,8 @@ class ManualText(tooling.Work):
     def test_the_text_is_groffs_for_a_console(self):
         result, out = self.manual_text("quendal.1", PAGE)
         self.assertEqual(0, result.returncode, result.stderr)
-        expected = ("args -t -man -Tutf8 -P-cbou -rLL=78n -rHY=0 quendal.1\r\nargs LC_ALL=C.UTF-8\r\n"
-                    "QUENDAL(1)\r\n\r\nNAME\r\n       quendal - date\r\n\r\n"
+        expected = ("args -t -man -Tutf8 -P-cbou -rLL=78n -rHY=0 quendal.1\r\n"
+                    "args LC_ALL=C.UTF-8\r\nQUENDAL(1)\r\n\r\nNAME\r\n       quendal - date\r\n\r\n"
                     "       \uc2ec\uac01: MFC\r\n\r\nEND\r\n")
         self.assertEqual(expected.encode(), out.read_bytes())
 
