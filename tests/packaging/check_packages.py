@@ -15,10 +15,12 @@ program that its architecture's .deb holds, the manual page, the README, the
 scripting guide, the licence and the notices, owned by root, stamped with BUILDINFO's time, and
 gzipped without a name or a time; its program's ELF header (and ARM
 attributes) must be those of the machine that it is named for. The x86 .zip must hold the 32-bit Windows
-program, its manual page as text (the very text that man shows of the page
-that the .deb ships), the README, the scripting guide, the licence and the
-notices, and the machine-wide and
-the per-user .msi the very same files; the x64 .zip the 64-bit program
+program, its manual page as text (the very text that man --nh shows of the
+page that the .deb ships, as `type` shows it right in a console on code page
+437 or 850: with CR LF line ends, no byte order mark, and ASCII but for the
+start-up's line that it quotes), the README, the scripting guide, the
+licence and the notices, and the machine-wide and the per-user .msi the very
+same files (and so the same manual text); the x64 .zip the 64-bit program
 (PE32+, with the 32-bit one's version resource and minimum Windows) and its
 own notices. Every program must be the very file that the tests ran, in
 build/release, build/linux-<arch>, build/windows-x86 and build/windows-x64. The source tarball must hold exactly the files of
@@ -50,6 +52,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 GUIDE = "docs/scripting.md"  # in every package, as scripting.md
 sys.path.insert(0, str(ROOT / "scripts/lib"))
 sys.path.insert(0, str(ROOT / "tests/support"))
+import console_text  # noqa: E402
 import linked_sources  # noqa: E402
 from facts import man_text  # noqa: E402
 from quendal_tools import pe, release  # noqa: E402
@@ -161,8 +164,8 @@ def check_install_and_purge(deb, arch):
 
 
 def manual_text(home):
-    """The manual page that a build with this address ships, as man shows it
-    on an 80-column terminal."""
+    """The manual page that a build with this address ships, as man --nh
+    shows it on an 80-column terminal."""
     with tempfile.NamedTemporaryFile(suffix=".1") as page:
         page.write(shipped_manual(home))
         page.flush()
@@ -173,7 +176,7 @@ def zipped_program(zipped_path, build):
     """A Windows .zip's members, and its quendal.exe if they are the six
     expected: the program must be the one that build/BUILD's tests ran, the
     README, the scripting guide, the licence and that build's notices the
-    very files, and the manual page the text that man shows of it."""
+    very files, and the manual page the text that man --nh shows of it."""
     with zipfile.ZipFile(zipped_path) as zipped:
         names = sorted(zipped.namelist())
         top = release.windows_folder(VERSION, build.removeprefix("windows-"))
@@ -190,13 +193,12 @@ def zipped_program(zipped_path, build):
                            ("scripting.md", ROOT / GUIDE)]:
             if zipped.read(f"{top}/{name}") != path.read_bytes():
                 problems.append(f"{zipped_path.name}: its {name} differs")
-        # For Notepad: a byte order mark and CR LF line ends.
         text = zipped.read(f"{top}/quendal.txt")
-        if not text.startswith(b"\xef\xbb\xbf") or \
-                text[3:].replace(b"\r\n", b"\n") != manual_text(cached_home(build)) or \
-                text.count(b"\n") != text.count(b"\r\n"):
-            problems.append(f"{zipped_path.name}: its quendal.txt is not the manual page as man "
-                            "shows it, with a byte order mark and CR LF line ends")
+        if text.replace(b"\r\n", b"\n") != manual_text(cached_home(build)):
+            problems.append(f"{zipped_path.name}: its quendal.txt is not the manual page as "
+                            "man --nh shows it")
+        for problem in console_text.problems(text):
+            problems.append(f"{zipped_path.name}: its quendal.txt: {problem}")
         return names, exe
 
 

@@ -19,9 +19,9 @@ def windows_path(path):
 
 def man_text(page):
     """The manual page at PAGE as man (man-db) shows it on an 80-column
-    terminal, with no bold or underline kept: what a Windows package's
-    quendal.txt must read as, its byte order mark and CR LF line ends aside."""
-    return subprocess.run(["man", "-l", str(page)], capture_output=True, check=True,
+    terminal without hyphenation, with no bold or underline kept: what a
+    Windows package's quendal.txt must read as, its CR LF line ends aside."""
+    return subprocess.run(["man", "--nh", "-l", str(page)], capture_output=True, check=True,
                           env={**os.environ, "MANWIDTH": "80", "LC_ALL": "C.UTF-8",
                                "MAN_KEEP_FORMATTING": ""}).stdout
 

@@ -44,6 +44,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+import console_text  # noqa: E402
 import msi_package  # noqa: E402
 import wine_registry  # noqa: E402
 from facts import man_text, windows_path  # noqa: E402
@@ -188,10 +189,11 @@ class Installer(unittest.TestCase):
     def test_1_install_puts_the_program_on_path(self):
         msiexec("/i", windows_path(self.older))
         self.assertInstalled(VERSION, msi_package.README)
-        # The manual page beside the program, as man shows it.
+        # The manual page beside the program, as man --nh shows it, for a console.
         manual = (self.unix_folder / "quendal.txt").read_bytes()
         self.assertEqual(man_text(msi_package.ROOT / "app/quendal.1"),
-                         manual.removeprefix(b"\xef\xbb\xbf").replace(b"\r\n", b"\n"))
+                         manual.replace(b"\r\n", b"\n"))
+        self.assertEqual([], console_text.problems(manual))
         # cmd.exe looks in its current folder before PATH: C:\ holds no program.
         self.assertFalse(pathlib.Path(PREFIX, "drive_c", "quendal.exe").exists())
         script = self.work / "from-path.cmd"
