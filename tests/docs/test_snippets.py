@@ -11,11 +11,15 @@ by one run of Wine's cmd.exe), `shell`, `batch` and `powershell` are
 commands that install, sign, build for long or need the network, checked by
 hand, and `text` is text; a `text` fence that
 follows a run one with nothing but blank lines between is its output, and
-a run one that no such fence follows must print nothing. A
-`text failed-start-up` or `text unreadable-clock` fence, anywhere after a run
-one in the same document, is what that snippet shows (standard output and
-error together) when run again on the program that fails to start, or on a
-clock that names no date: there it must stop with exit status 1. Any other
+a run one that no such fence follows must print nothing. A `text` fence
+that names variants, anywhere after a run one in the same document, is what
+that snippet shows (standard output and error together) when run again on
+each: `failed-start-up` on the program that fails to start,
+`unreadable-clock` on a clock that names no date, `usage-screen` with each
+quendal that it runs given the mistyped option /YMDD first, and
+`first-day` and `last-day` on 1 January 1970 and 31 December 9999, the
+first and last days that /ED gives, where a count of days ago or ahead is
+refused. On each it must stop with exit status 1. Any other
 fence fails, so that no snippet goes untested by accident. Each
 snippet runs in a folder of its own that holds a copy of docs/examples, with
 FIXED_CLOCK first on PATH as quendal, and must write nothing on standard
@@ -47,11 +51,17 @@ WINE_RUN = ARGS[ARGS.index("--") + 1:] if "--" in ARGS else []
 RUN = {"posix": "sh", "windows": "bat"}[MODE]
 KINDS = {"sh", "bat", "shell", "batch", "powershell", "text"}
 CLOCK = "2009 3 6 7 12 0 0 0"  # Saturday 7 March 2009, 12:00
-# The runs of a snippet: (program, clock reading) for each variant, None the
-# run on 7 March 2009.
-VARIANTS = {None: (PROGRAM, CLOCK), "failed-start-up": (FAILING_STARTUP, CLOCK),
-            "unreadable-clock": (PROGRAM, "2001 2 4 29 12 0 0 0")}  # 29 February 2001
+# The runs of a snippet: (program, clock reading, option put first on each
+# quendal that the snippet runs) for each variant, None the run on 7 March 2009.
+VARIANTS = {None: (PROGRAM, CLOCK, None), "failed-start-up": (FAILING_STARTUP, CLOCK, None),
+            "unreadable-clock": (PROGRAM, "2001 2 4 29 12 0 0 0", None),  # 29 February 2001
+            "usage-screen": (PROGRAM, CLOCK, "/YMDD"),
+            "first-day": (PROGRAM, "1970 1 4 1 12 0 0 0", None),  # 1 January 1970, day 0
+            "last-day": (PROGRAM, "9999 12 5 31 12 0 0 0", None)}  # 31 December 9999
 FENCE = re.compile(r"^( *)```(.*)$")
+# Where a snippet runs quendal: at the start of a line, in $(...) or in for
+# /f's ('...'); not as a word of a message.
+COMMAND = re.compile(r"(?:^[ \t]*|\$\(|\(')quendal(?![\w.])", re.M)
 
 
 class Snippet:
@@ -62,6 +72,11 @@ class Snippet:
 
     def __str__(self):
         return f"{self.document.name}:{self.line}"
+
+    def text_on(self, variant):
+        """The snippet as VARIANT runs it."""
+        option = VARIANTS[variant][2]
+        return self.text if option is None else COMMAND.sub(rf"\g<0> {option}", self.text)
 
 
 def snippets(document):
@@ -83,9 +98,9 @@ def snippets(document):
         if kind == "text" and follows and found[-1].kind in ("sh", "bat") and \
                 found[-1].output is None:
             found[-1].output = text
-        elif len(words) == 2 and words[0] == "text" and words[1] in VARIANTS and runs and \
-                words[1] not in runs[-1].variants:
-            runs[-1].variants[words[1]] = text
+        elif words[:1] == ["text"] and words[1:] and runs and \
+                all(w in VARIANTS and w not in runs[-1].variants for w in words[1:]):
+            runs[-1].variants.update(dict.fromkeys(words[1:], text))
         else:
             found.append(Snippet(document, i + 1, kind, text))
         last_end = i = end + 1
@@ -101,7 +116,7 @@ def scratch_folder(work, number):
 def program_folders(work):
     """A folder for each variant that holds its program, as quendal."""
     folders = {}
-    for number, (variant, (program, _)) in enumerate(VARIANTS.items()):
+    for number, (variant, (program, *_)) in enumerate(VARIANTS.items()):
         folder = work / f"bin-{number}"
         folder.mkdir()
         if MODE == "posix":
@@ -126,7 +141,7 @@ def run_posix(runs, work):
         temp.mkdir()
         env = {**os.environ, "PATH": f"{folders[variant]}:{os.environ['PATH']}",
                "QUENDAL_TEST_CLOCK": VARIANTS[variant][1], "TZ": "UTC", "TMPDIR": str(temp)}
-        result = subprocess.run(["sh", "-c", snippet.text], cwd=folder, env=env,
+        result = subprocess.run(["sh", "-c", snippet.text_on(variant)], cwd=folder, env=env,
                                 stdout=subprocess.PIPE, stdin=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE if variant is None else subprocess.STDOUT)
         results.append((result.stdout.decode(), (result.stderr or b"").decode(),
@@ -144,7 +159,8 @@ def run_windows(runs, work):
     for number, (snippet, variant) in enumerate(runs):
         folder = scratch_folder(work, number)
         (work / f"temp-{number}").mkdir()
-        (work / f"{number}.cmd").write_bytes(snippet.text.replace("\n", "\r\n").encode())
+        text = snippet.text_on(variant)
+        (work / f"{number}.cmd").write_bytes(text.replace("\n", "\r\n").encode())
         out, err = (windows_path(work / f"{number}.{name}") for name in ("out", "err"))
         lines += ["setlocal", f'set "PATH={windows_path(folders[variant])};%PATH%"',
                   f"set QUENDAL_TEST_CLOCK={VARIANTS[variant][1]}",
@@ -209,7 +225,7 @@ class Snippets(unittest.TestCase):
                 self.assertEqual(snippet.output or "", stdout)
         print(f"{len(found)} {RUN} snippets run and their output compared, "
               f"{sum(s.output is None for s in found)} of them showing none, "
-              f"{len(runs) - len(found)} runs on a failed start-up or an unreadable clock")
+              f"{len(runs) - len(found)} runs on a variant")
 
 
 if __name__ == "__main__":

@@ -2,8 +2,9 @@
 """tests/docs/test_snippets.py on small documents in a scratch tree, with
 stub programs for quendal: it passes a document whose snippets print what it
 shows, and refuses one that shows only the start of the output, shows none
-where the snippet prints some, leaves out a guide that has a snippet, or has
-a fence it does not know. An editor's lock file in docs/ is no document."""
+where the snippet prints some, lets a mistyped option through, leaves out a
+guide that has a snippet, or has a fence it does not know. One fence may show
+several variants. An editor's lock file in docs/ is no document."""
 import pathlib
 import shutil
 import sys
@@ -11,12 +12,16 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import tooling  # noqa: E402
 
-# The program on a fixed clock prints the date without a line end; the one
-# that fails to start says so and exits 1.
-FIXED_CLOCK = "printf 2009-03-07\n"
+# The program on a fixed clock prints the date without a line end, and its
+# usage screen for any option; the one that fails to start says so and exits 1.
+FIXED_CLOCK = "[ $# = 0 ] || { echo usage; exit 0; }\nprintf 2009-03-07\n"
 FAILING_STARTUP = "echo 'quendal: cannot start' >&2\nexit 1\n"
 SHOWN = '```sh\ndate=$(quendal) || exit 1\necho "$date"\n```\n\n```text\n2009-03-07\n```\n'
 FAILED_START_UP = "\n```text failed-start-up\nquendal: cannot start\n```\n"
+# A snippet that checks the date's shape, and refuses the usage screen.
+SHAPED = ('```sh\ndate=$(quendal 2>/dev/null)\n'
+          'case $date in ????-??-??) ;; *) echo no date; exit 1 ;; esac\necho "$date"\n```\n\n'
+          '```text\n2009-03-07\n```\n')
 GUIDE = "# Guide\n\n" + SHOWN
 
 # (case, README, guides in docs/ and whether each is given, passes)
@@ -29,6 +34,14 @@ CASES = [
      True),
     ("a failed start-up shown as it is not",
      SHOWN + "\n```text failed-start-up\nquendal: cannot\n```\n", {}, False),
+    ("a mistyped option refused as shown", SHAPED + "\n```text usage-screen\nno date\n```\n",
+     {}, True),
+    ("a mistyped option let through",
+     SHOWN + "\n```text usage-screen\nusage\n```\n", {}, False),
+    ("one fence for two variants",
+     SHAPED + "\n```text failed-start-up usage-screen\nno date\n```\n", {}, True),
+    ("an unknown variant", SHAPED + "\n```text usage-screen no-such\nno date\n```\n", {},
+     False),
     ("an unknown fence", SHOWN + "\n```bash\nquendal\n```\n", {}, False),
     ("a guide with snippets given", SHOWN, {"guide.md": True}, True),
     ("a guide with snippets left out", SHOWN, {"guide.md": False}, False),
