@@ -1,7 +1,8 @@
 # Who publishes the program, its name, and who holds its copyright: set once
 # for the installer, the .deb and the Windows program's version resource.
 # The vendor is cached, so that scripts/package, which makes the installers,
-# reads it.
+# reads it; package also reads this line before it builds, to check that the
+# signing certificate names the same publisher.
 set(QUENDAL_VENDOR "The Quendal developers" CACHE INTERNAL "")
 set(QUENDAL_PRODUCT_NAME "Quendal")
 # The project's public address, as https://host/path: the installers' About

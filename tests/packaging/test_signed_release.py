@@ -11,8 +11,8 @@ run from another clone, must rebuild the release bit for bit and call it
 good, and must fail on a byte changed in the signed program, either
 installer, the source tarball, its signature or SHA256SUMS, and on a
 re-signed tarball whose files are not the commit's, naming the file. A key
-that cannot be used stops scripts/package, named, with no build/packages
-left.
+that cannot be used, or a certificate for another publisher than the
+vendor, stops scripts/package, named, with no build/packages left.
 
 It takes build/packages aside while it runs and puts it back after: the
 unsigned packages that the other checks judge stay as they were. It
@@ -40,11 +40,14 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(ROOT / "scripts/lib"))
 from quendal_tools import release  # noqa: E402
+from quendal_tools.debian_home import cmake_value  # noqa: E402
 from quendal_tools.verify import KEYS as KEY_VARIABLES  # noqa: E402
 
 PACKAGES = ROOT / "build/packages"
 PREFIX = ROOT / "build/windows-x86/wineprefix"
 PASSWORD = "correct horse battery staple"
+# The publisher that the signing certificate must name.
+VENDOR = cmake_value(ROOT, "QuendalIdentity.cmake", "QUENDAL_VENDOR")
 CERTIFICATE_EXTENSIONS = """\
 [req]
 distinguished_name = name
@@ -88,6 +91,8 @@ class Keys:
         self.certificate("ca", None, "2020-01-01 00:00:00", 7300)
         self.pkcs12 = self.signer("signer", "2020-01-01 00:00:00", 7300)
         self.expired_pkcs12 = self.signer("expired", "2020-01-01 00:00:00", 1)
+        self.other_pkcs12 = self.signer("other", "2020-01-01 00:00:00", 7300,
+                                        publisher="Quendal test other")
         self.gnupghome = folder / "gnupg"
         self.gnupghome.mkdir(mode=0o700)
         gpg = ["gpg", "--homedir", str(self.gnupghome), "--batch"]
@@ -99,7 +104,7 @@ class Keys:
         self.keyring.write_bytes(subprocess.run([*gpg, "--export", self.fingerprint],
                                                 capture_output=True, check=True).stdout)
 
-    def certificate(self, name, issuer, start, days):
+    def certificate(self, name, issuer, start, days, publisher=VENDOR):
         key, pem = self.folder / f"{name}.key", self.folder / f"{name}.pem"
         extensions = str(self.folder / "extensions.cnf")
         if issuer is None:
@@ -109,14 +114,14 @@ class Keys:
         else:
             request = self.folder / f"{name}.csr"
             checked("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
-                    request, "-subj", f"/CN=Quendal test {name}")
+                    request, "-subj", f"/CN={publisher}", "-utf8")
             checked("faketime", start, "openssl", "x509", "-req", "-in", request, "-CA", issuer,
                     "-CAkey", self.folder / "ca.key", "-CAcreateserial", "-out", pem, "-days",
                     str(days), "-extfile", extensions, "-extensions", "signer")
         return key, pem
 
-    def signer(self, name, start, days):
-        key, pem = self.certificate(name, self.ca, start, days)
+    def signer(self, name, start, days, publisher=VENDOR):
+        key, pem = self.certificate(name, self.ca, start, days, publisher)
         pkcs12 = self.folder / f"{name}.p12"
         checked("openssl", "pkcs12", "-export", "-in", pem, "-inkey", key, "-certfile", self.ca,
                 "-out", pkcs12, "-passout", f"file:{self.password}")
@@ -191,7 +196,7 @@ class SignedRelease(unittest.TestCase):
             with self.subTest(signed.name):
                 result = run("osslsigncode", "verify", "-in", signed, "-CAfile", self.keys.ca)
                 self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-                self.assertIn("Subject: /CN=Quendal test signer", result.stdout)
+                self.assertIn(f"Subject: /CN={VENDOR}", result.stdout)
         for signed in [self.release / release.SUMS, tarball]:
             with self.subTest(signed.name):
                 signature = signed.with_name(signed.name + ".asc")
@@ -213,6 +218,9 @@ class SignedRelease(unittest.TestCase):
              f"QUENDAL_AUTHENTICODE_PKCS12: cannot read {self.work / 'none.p12'}"),
             ("expired certificate", {"QUENDAL_AUTHENTICODE_PKCS12": self.keys.expired_pkcs12},
              f"the certificate in {self.keys.expired_pkcs12} has expired"),
+            ("another publisher", {"QUENDAL_AUTHENTICODE_PKCS12": self.keys.other_pkcs12},
+             f'the certificate in {self.keys.other_pkcs12} names "Quendal test other", not the '
+             f'vendor "{VENDOR}"'),
             ("unknown fingerprint", {"QUENDAL_OPENPGP_KEY": unknown},
              f"QUENDAL_OPENPGP_KEY: {unknown} cannot sign"),
         ]

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """scripts/package's refusals before anything is built, run from a scratch
 tree with stub cmake, cpack, dpkg, git and osslsigncode that record each call:
-a bad argument, a key variable beside --signatures-from, a --signatures-from
+a bad argument, a key variable beside --signatures-from, a tree without a
+vendor or a certificate for another publisher, a --signatures-from
 folder that the build would replace, one without an installer or without
 exactly one .zip of each Windows program, a .zip without quendal.exe. Each
 stops with its message and status, nothing is built, and a refusal after the
@@ -27,7 +28,14 @@ STUBS = {
     "dpkg": '[ "$*" = --print-architecture ] && echo amd64 && exit 0\nexit 1',
     "osslsigncode": '[ "$1" = extract-signature ] && [ -z "${LIFT_FAILS:-}" ] || exit 1\n'
                     'echo signature >"${@: -1}"',
+    # A certificate that opens, has not expired and names CERTIFICATE_FOR.
+    "openssl": 'case " $* " in\n'
+               '  " pkcs12 "*) echo certificate ;;\n'
+               '  *" -enddate "*) echo notAfter=never ;;\n'
+               '  *" -subject "*) printf "subject=\\n    commonName = %s\\n" "$CERTIFICATE_FOR" ;;\n'
+               'esac',
 }
+VENDOR = "Quendal Test"
 
 
 class PackageRefusals(tooling.Work):
@@ -38,6 +46,8 @@ class PackageRefusals(tooling.Work):
         # package takes the version from project(), as each build's cache repeats it.
         (self.tree / "CMakeLists.txt").write_text("project(quendal VERSION 1.0 LANGUAGES CXX)\n")
         shutil.copy2(tooling.ROOT / "cmake/linux-targets.txt", self.tree / "cmake")
+        self.identity = self.tree / "cmake/QuendalIdentity.cmake"
+        self.identity.write_text(f'set(QUENDAL_VENDOR "{VENDOR}" CACHE INTERNAL "")\n')
         self.assertFalse((self.tree / "scripts/package").resolve().is_relative_to(tooling.ROOT))
         self.bin = self.work / "bin"
         for name, body in STUBS.items():
@@ -85,7 +95,7 @@ class PackageRefusals(tooling.Work):
         self.assertTrue(result.stderr.endswith(said), result.stderr)
         built = [c for c in calls if c.split()[0] in ("cmake", "cpack", "git")]
         self.assertEqual(built, [])
-        self.assertTrue(all(c.startswith(("dpkg --print-architecture",
+        self.assertTrue(all(c.startswith(("dpkg --print-architecture", "openssl ",
                                           "osslsigncode extract-signature")) for c in calls),
                         calls)
         if packages_left:
@@ -159,6 +169,28 @@ class PackageRefusals(tooling.Work):
         result, calls = self.package("--signatures-from", folder, LIFT_FAILS="yes")
         said = (f"package: --signatures-from: {folder}/quendal-1.0-windows-x86.zip's quendal.exe "
                 "carries no Authenticode signature\n")
+        self.assertEqual(result.stderr, said)
+        self.assert_refused(result, calls, 1, said, packages_left=False)
+
+    def test_a_certificate_for_another_publisher_stops_it(self):
+        # The certificate is held to the vendor that cmake/QuendalIdentity.cmake sets.
+        keys = {"QUENDAL_AUTHENTICODE_PKCS12": self.identity,
+                "QUENDAL_AUTHENTICODE_PASSWORD_FILE": self.identity}
+        result, calls = self.package(CERTIFICATE_FOR="Someone else", **keys)
+        said = (f'package: QUENDAL_AUTHENTICODE_PKCS12: the certificate in {self.identity} names '
+                f'"Someone else", not the vendor "{VENDOR}" (cmake/QuendalIdentity.cmake) that '
+                "Windows must show as the publisher\n")
+        self.assertEqual(result.stderr, said)
+        self.assert_refused(result, calls, 1, said, packages_left=False)
+        # The vendor's own gets to the build.
+        result, calls = self.package(CERTIFICATE_FOR=VENDOR, **keys)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertTrue(calls[-1].startswith("cmake --preset "), calls)
+
+    def test_a_tree_without_a_vendor_stops_it(self):
+        self.identity.write_text('set(QUENDAL_PRODUCT_NAME "Quendal")\n')
+        result, calls = self.package()
+        said = "package: cmake/QuendalIdentity.cmake sets no QUENDAL_VENDOR\n"
         self.assertEqual(result.stderr, said)
         self.assert_refused(result, calls, 1, said, packages_left=False)
 

@@ -21,7 +21,7 @@ TOOLS = {
     "cmake": """
 case $1 in
   --preset) mkdir -p "build/$2"
-    printf '%s\\n' CMAKE_PROJECT_VERSION:STATIC=1.0 'QUENDAL_VENDOR:INTERNAL=Quendal Test' \\
+    printf '%s\\n' CMAKE_PROJECT_VERSION:STATIC=1.0 "QUENDAL_VENDOR:INTERNAL=${CACHED_VENDOR:-Quendal Test}" \\
       >"build/$2/CMakeCache.txt" ;;
   --build) for file in quendal quendal.exe NOTICES components.json; do
       echo "$3 $file" >"build/$3/$file"; done ;;
@@ -73,6 +73,8 @@ class PackageRun(tooling.Work):
         (self.tree / "cmake").mkdir()
         # package takes the version from project(), as each build's cache repeats it.
         (self.tree / "CMakeLists.txt").write_text("project(quendal VERSION 1.0 LANGUAGES CXX)\n")
+        (self.tree / "cmake/QuendalIdentity.cmake").write_text(
+            'set(QUENDAL_VENDOR "Quendal Test" CACHE INTERNAL "")\n')
         (self.tree / "cmake/linux-targets.txt").write_text(
             "amd64   x86_64-linux-gnu       x86_64  x86_64\n")
         self.bin = self.work / "bin"
@@ -147,6 +149,16 @@ class PackageRun(tooling.Work):
                                     "quendal-1.0-windows-x86.msi", "quendal.exe", "quendal.exe"])
         self.assertIn("Signing-Tools: osslsigncode\n",
                       (self.packages / "BUILDINFO").read_text())
+
+    def test_a_cache_with_another_vendor_stops_it(self):
+        # The installers would name another publisher than the certificate was checked for.
+        result, calls = self.package(CACHED_VENDOR="Someone else")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr.splitlines()[-1],
+                         'package: build/windows-x86 has the vendor "Someone else", not '
+                         'cmake/QuendalIdentity.cmake\'s "Quendal Test"')
+        self.assertFalse([c for c in calls if "make-msi" in c], calls)
+        self.assertFalse(self.packages.exists())
 
     def test_a_file_from_before_the_build_is_not_published(self):
         result, _ = self.package(before=["stray.txt", ".hidden", "quendal-0.9.tar.gz"])

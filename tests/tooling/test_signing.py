@@ -8,6 +8,7 @@ judges the keys and the signatures with the real openssl and gpg."""
 import os
 import pathlib
 import secrets
+import shlex
 import subprocess
 import sys
 
@@ -16,6 +17,8 @@ import tooling  # noqa: E402
 
 KEY_VARIABLES = ("QUENDAL_AUTHENTICODE_PKCS12", "QUENDAL_AUTHENTICODE_PASSWORD_FILE",
                  "QUENDAL_TIMESTAMP_URL", "QUENDAL_OPENPGP_KEY", "GNUPGHOME")
+# The publisher that the harness's certificates must name.
+VENDOR = "Quendal Test Vendor"
 # Each child's argument vector and environment, in RECORD.
 RECORDER = '''
 record=$RECORD/$(basename "$0").$$
@@ -54,8 +57,9 @@ class Signing(tooling.Work):
         return subprocess.run([*as_user, "bash", script], capture_output=True, text=True,
                               stdin=subprocess.DEVNULL, env=environment)
 
-    def signing_keys(self, as_user=(), scripts=tooling.SCRIPTS, **env):
-        return self.harness('signing_keys\necho "authenticode=$authenticode openpgp=$openpgp"',
+    def signing_keys(self, as_user=(), scripts=tooling.SCRIPTS, vendor=VENDOR, **env):
+        return self.harness(f"signing_keys {shlex.quote(vendor)}\n"
+                            'echo "authenticode=$authenticode openpgp=$openpgp"',
                             env, as_user, scripts)
 
     def assert_password_reached_no_child(self):

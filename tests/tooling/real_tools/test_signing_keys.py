@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """scripts/lib/signing with the real openssl and gpg, each run through a
 recorder, and throwaway keys: signing_keys refuses each unusable key with its
-own message and says yes to the good ones, openssl is told where the
+own message, and a certificate whose common name is not the vendor (the
+publisher that Windows shows), and says yes to the good ones, openssl is told where the
 password is and never what it is, and openpgp_sign makes a signature that
 gpg verifies."""
 import os
@@ -13,7 +14,7 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
 import tooling  # noqa: E402
-from test_signing import RECORDER, Signing  # noqa: E402
+from test_signing import RECORDER, VENDOR, Signing  # noqa: E402
 
 # A self-signed certificate of 2000-01-01 to 2000-01-02.
 OLD_CA = """[ca]
@@ -42,16 +43,16 @@ class RealSigning(Signing):
         subprocess.run(["openssl", *[str(a) for a in args]], cwd=cwd or self.work,
                        capture_output=True, check=True)
 
-    def pkcs12(self, name, expired=False, certificate=True):
+    def pkcs12(self, name, expired=False, certificate=True, subject=f"/CN={VENDOR}"):
         """NAME.p12 under the password file, with a certificate for a day
-        from now (or one that ended in 2000), or with its key alone."""
+        from now (or one that ended in 2000) for SUBJECT, or with its key
+        alone."""
         folder = self.work / name
         folder.mkdir()
-        subject = f"/CN={name}"
         if expired:
             self.openssl("req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                          "-nodes", "-keyout", "key.pem", "-out", "request.pem", "-subj", subject,
-                         cwd=folder)
+                         "-utf8", cwd=folder)
             (folder / "ca.cnf").write_text(OLD_CA)
             (folder / "index.txt").write_text("")
             (folder / "serial").write_text("01\n")
@@ -62,7 +63,7 @@ class RealSigning(Signing):
         else:
             self.openssl("req", "-x509", "-newkey", "ec", "-pkeyopt",
                          "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", "key.pem",
-                         "-out", "cert.pem", "-subj", subject, "-days", "1", cwd=folder)
+                         "-out", "cert.pem", "-subj", subject, "-utf8", "-days", "1", cwd=folder)
         p12 = self.work / f"{name}.p12"
         self.openssl("pkcs12", "-export", "-inkey", "key.pem",
                      *(["-in", "cert.pem"] if certificate else ["-nocerts"]),
@@ -114,6 +115,42 @@ class SigningKeys(RealSigning):
                 self.assertTrue(result.stderr.startswith(f"package: {said}"), result.stderr)
                 self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
         self.assert_password_reached_no_child()
+
+    def test_a_certificate_for_another_publisher_stops_it(self):
+        pkcs12, password = "QUENDAL_AUTHENTICODE_PKCS12", "QUENDAL_AUTHENTICODE_PASSWORD_FILE"
+        vendor = f'"{VENDOR}" (cmake/QuendalIdentity.cmake)'
+        cases = [
+            ("another", "/CN=Someone else", '"Someone else"'),
+            ("longer", f"/CN={VENDOR} Ltd", f'"{VENDOR} Ltd"'),
+            ("other-case", f"/CN={VENDOR.lower()}", f'"{VENDOR.lower()}"'),
+            ("two-names", f"/CN={VENDOR}/CN=Someone else", f'"{VENDOR}" and "Someone else"'),
+            ("organisation-only", f"/O={VENDOR}", None),
+        ]
+        for name, subject, names in cases:
+            with self.subTest(subject):
+                p12 = self.pkcs12(name, subject=subject)
+                result = self.signing_keys(**{pkcs12: p12, password: self.password_file})
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stdout, "")
+                if names is None:
+                    said = (f"the certificate in {p12} names no publisher (no common name), "
+                            f"not the vendor {vendor}")
+                else:
+                    said = (f"the certificate in {p12} names {names}, not the vendor {vendor} "
+                            "that Windows must show as the publisher")
+                self.assertEqual(result.stderr, f"package: {pkcs12}: {said}\n")
+        self.assert_password_reached_no_child()
+
+    def test_the_vendor_s_certificate_says_yes(self):
+        cases = [(VENDOR, f"/C=GB/O={VENDOR}/CN={VENDOR}"),
+                 ("Quendal Développeurs", "/CN=Quendal Développeurs")]
+        for number, (vendor, subject) in enumerate(cases):
+            with self.subTest(subject):
+                p12 = self.pkcs12(f"vendor-{number}", subject=subject)
+                result = self.signing_keys(vendor=vendor, QUENDAL_AUTHENTICODE_PKCS12=p12,
+                                           QUENDAL_AUTHENTICODE_PASSWORD_FILE=self.password_file)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, "authenticode=yes openpgp=no\n")
 
     def test_a_file_that_it_may_not_read_stops_it(self):
         good = self.pkcs12("good")
