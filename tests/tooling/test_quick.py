@@ -221,8 +221,11 @@ class Quick(tooling.Work):
                 # The rest passed, unless the failure stopped them first; lint
                 # waits for debug's configure, which it cannot lint without.
                 self.assertLessEqual(set(verdicts.values()), {"passed", "stopped", "FAILED"})
-                self.assertLessEqual({part for part, v in verdicts.items() if v == "FAILED"},
-                                     {"lint"} if failed == "debug" else set())
+                others = {part for part, v in verdicts.items() if v == "FAILED"}
+                self.assertLessEqual(others, {"lint"} if failed == "debug" else set(),
+                                     result.stdout + "".join(
+                                         (self.tree / f"build/quick/{part}.log").read_text()
+                                         for part in sorted(others)))
                 self.assertIn(f"quick: failed: {failed}", result.stderr)
                 if step.split()[-2] in ("configure", "build"):
                     self.assertNotRegex(result.stdout, rf"left to the full run[^$]* in [^\n]*\b{failed}\b")
