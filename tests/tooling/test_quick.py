@@ -96,7 +96,7 @@ class Quick(tooling.Work):
         (self.stubs / "skipped.xml").write_text(real["junit"])
         (self.stubs / "listed.json").write_text(real["json"])
         self.system = tooling.link_tools(self.work / "system", "bash", "dirname", "nproc", "rm",
-                                         "mkdir", "sleep", "sed", "sort", "grep", "cat",
+                                         "mkdir", "mv", "sleep", "sed", "sort", "grep", "cat",
                                          "basename", "awk", "cut", "touch", "seq")
 
     def quick(self, fail=(), missing=(), hang=(), skip=(), kill=(), args=(), before=(),
