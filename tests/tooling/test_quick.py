@@ -246,15 +246,8 @@ class Quick(tooling.Work):
         """Once quick has returned, no process of the hanging step's group
         runs, reaped or not."""
         group = (self.stubs / "group").read_text().strip()
-        running = []
-        for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
-            try:
-                fields = stat.read_text().rsplit(")", 1)[1].split()
-            except (FileNotFoundError, ProcessLookupError):
-                continue
-            if fields[2] == group and fields[0] != "Z":
-                running.append(stat.parent.name)
-        self.assertEqual([], running, f"processes of a stopped part's group {group} still run")
+        self.assertEqual([], tooling.group_running(group),
+                         f"processes of a stopped part's group {group} still run")
 
     def test_a_part_whose_tools_are_missing_is_skipped_and_says_what_it_needs(self):
         for missing, part, needs in [

@@ -180,15 +180,8 @@ step later 1 100 long true""", wait=interrupt)
         has returned, no process of its group runs, reaped or not."""
         self.assertTrue((self.work / f"{name}.terminated").exists(), f"{name} had no TERM")
         group = (self.work / f"{name}.group").read_text().strip()
-        running = []
-        for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
-            try:
-                fields = stat.read_text().rsplit(")", 1)[1].split()
-            except (FileNotFoundError, ProcessLookupError):
-                continue
-            if fields[2] == group and fields[0] != "Z":
-                running.append(f"{stat.parent.name} ({fields[0]})")
-        self.assertEqual([], running, f"processes of a stopped step's group {group} still run")
+        self.assertEqual([], tooling.group_running(group),
+                         f"processes of a stopped step's group {group} still run")
 
 
 if __name__ == "__main__":

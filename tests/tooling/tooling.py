@@ -117,6 +117,21 @@ def real_ctest(folder):
     return {"console": console, "junit": (build / "results.xml").read_text(), "json": listed}
 
 
+def group_running(group):
+    """The members of process group GROUP that still run, as "pid (state)":
+    a zombie, which nothing may reap where the init process does not, is
+    none."""
+    running = []
+    for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
+        try:
+            fields = stat.read_text().rsplit(")", 1)[1].split()
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        if fields[2] == str(group) and fields[0] != "Z":
+            running.append(f"{stat.parent.name} ({fields[0]})")
+    return running
+
+
 def load_script(path, name):
     """A Python program without a .py name, imported as module NAME, for a
     test to call its functions: the scripts run nothing on import. A thin
